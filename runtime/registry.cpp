@@ -25,10 +25,10 @@ struct LiveRecord {
   IComponent* component;
 };
 
-// All state lives in one object that is created on first use and never
-// destroyed: component registration runs from static initializers before
-// anything else, and late releases from other modules' exit handlers must
-// still find a valid (if unlocked) map.
+// All state lives in one object created on first use, because component
+// registration runs from static initializers before anything else. It is
+// destroyed when the library is unloaded, after the detach notification has
+// reported the leaks; the leaked objects themselves are not touched.
 struct LibraryState {
   kp_lock_t lock;
   std::atomic<bool> lock_ready{false};
@@ -43,8 +43,8 @@ struct LibraryState {
 };
 
 LibraryState& State() {
-  static LibraryState* state = new LibraryState;
-  return *state;
+  static LibraryState state;
+  return state;
 }
 
 // The lock starts lazily because registration runs before attach.
