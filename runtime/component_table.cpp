@@ -29,11 +29,15 @@
 
 namespace korvo {
 
+extern const ComponentUnit kIntervalUnit;
+extern const ComponentUnit kTimeoutUnit;
 extern const ComponentUnit kMemoryAllocatorUnit;
 
 namespace {
 
 const ComponentUnit* const kComponentTable[] = {
+    &kIntervalUnit,
+    &kTimeoutUnit,
     &kMemoryAllocatorUnit,
 };
 

@@ -1,4 +1,5 @@
 // registry_test.cpp -- creator table, live map, exports and the leak report.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,15 +22,27 @@ std::string LeakLine(uint32_t id, uint32_t creator, const void* p) {
 const char kLeakSeparator[] = "Korvo[Error]:=================================================================\n";
 
 TEST_F(RuntimeTest, GetComponentIdsReportsTotalAndCopiesAtMostCapacity) {
-  uint32_t ids[4] = {7, 7, 7, 7};
+  uint32_t ids[64] = {7, 7, 7, 7};
   int32_t total = korvo::GetComponentIDs(ids, 0);
-  EXPECT_GE(total, 4);  // the allocator and the three test registrations
+  EXPECT_GE(total, 4);  // the allocator and the test registrations at least
   EXPECT_EQ(ids[0], 7u) << "capacity 0 writes nothing";
 
-  EXPECT_EQ(korvo::GetComponentIDs(ids, 2), total);
-  EXPECT_EQ(ids[0], 3u) << "library components come first, in table order";
-  EXPECT_EQ(ids[1], static_cast<uint32_t>(kTestThingId));
-  EXPECT_EQ(ids[2], 7u) << "nothing beyond the capacity";
+  EXPECT_EQ(korvo::GetComponentIDs(ids, 1), total);
+  EXPECT_NE(ids[0], 7u);
+  EXPECT_EQ(ids[1], 7u) << "nothing beyond the capacity";
+
+  // The library's components come first, in table order, the test's after.
+  ASSERT_EQ(korvo::GetComponentIDs(ids, 64), total);
+  const std::vector<uint32_t> table = {1382, 1121, 50, 51, 3, 1420, 1427, 1425, 1068, 132, 7,
+                                       65, 64, 256, 257, 263, 258, 260, 261, 259, 262};
+  size_t next = 0;
+  int32_t i = 0;
+  for (; i < total && ids[i] != static_cast<uint32_t>(kTestThingId); ++i) {
+    while (next < table.size() && table[next] != ids[i]) ++next;
+    ASSERT_LT(next, table.size()) << "ID " << ids[i] << " out of table order";
+  }
+  EXPECT_NE(std::find(ids, ids + i, 3u), ids + i) << "the allocator is registered";
+  EXPECT_LT(i, total);
 }
 
 TEST_F(RuntimeTest, RegistrationIgnoresZeroIdNullCreatorAndAFullTable) {

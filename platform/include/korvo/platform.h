@@ -21,9 +21,10 @@
  *   time.h      local time and tick count
  *   file.h      file attributes and append-only log files
  *   path.h      separator and absoluteness rules
- * Still to come, with the issues that need them: threads and events,
- * per-thread message queues with hidden windows and thread timers, window
- * lookup across processes, named shared memory and process creation.
+ *   thread.h    threads (suspend, resume, forced termination) and events
+ *   window.h    per-thread message queues, hidden windows, thread timers
+ * Still to come, with the issues that need them: window lookup across
+ * processes, named shared memory and process creation.
  */
 #ifndef KORVO_PLATFORM_H
 #define KORVO_PLATFORM_H
@@ -37,5 +38,7 @@
 #include "korvo/platform/time.h"
 #include "korvo/platform/file.h"
 #include "korvo/platform/path.h"
+#include "korvo/platform/thread.h"
+#include "korvo/platform/window.h"
 
 #endif

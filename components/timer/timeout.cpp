@@ -1,0 +1,49 @@
+// timeout.cpp -- the one-shot timer component.
+#include "components/timer/timeout.h"
+
+#include <atomic>
+
+namespace korvo {
+namespace {
+// Library-wide, counted apart from the intervals' IDs.
+std::atomic<uint32_t> g_last_timeout_id{0};
+}  // namespace
+
+CTimeout::CTimeout() : log_(ITimeout::kComponentId) {}
+
+uint32_t KORVO_CALL CTimeout::SetTimeout(uint32_t dwMilliSeconds, ITimeoutEvent* event, uintptr_t param,
+                                         IComponent* creator) {
+  auto guard = GuardCall("SetTimeout");
+  dwCreatorObjectID = creator ? creator->GetComponentID() : 0;
+  static_cast<ITimeout*>(this)->ClearTimeout();
+  if (!event) return 0;
+  event_ = event;
+  dwParam = param;
+  m_dwTimerID = ++g_last_timeout_id;
+  dispatcher_.Start(m_dwTimerID, dwMilliSeconds, [this](uint32_t key, uint32_t tick) { OnTimer(key, tick); });
+  return 0;
+}
+
+void KORVO_CALL CTimeout::ClearTimeout() {
+  if (m_dwTimerID == kNoTimer) return;
+  dispatcher_.Stop(m_dwTimerID);
+  dwParam = 0;
+  m_dwTimerID = kNoTimer;
+  event_ = nullptr;
+}
+
+void KORVO_CALL CTimeout::ComponentFinalize() { ClearTimeout(); }
+
+void CTimeout::OnTimer(uint32_t key, uint32_t) {
+  // The guard keeps the object alive when the sink releases it.
+  auto guard = GuardCall("OnTimeout");
+  if (key != m_dwTimerID || !event_) return;
+  ITimeoutEvent* sink = event_;
+  uintptr_t param = dwParam;
+  ClearTimeout();  // over before the sink runs: the sink may start a new one
+  sink->OnTimeout(param);
+}
+
+KORVO_COMPONENT_UNIT(kTimeoutUnit, ITimeout::kComponentId, NewComponent<CTimeout>)
+
+}  // namespace korvo
