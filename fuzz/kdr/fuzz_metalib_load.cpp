@@ -1,0 +1,53 @@
+// Fuzz target: untrusted metalib images through loading, lookups and conversions.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "korvo/kdr/metalib.h"
+#include "korvo/kdr/net.h"
+#include "korvo/kdr/print.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  kdr_metalib* lib = nullptr;
+  if (kdr_load_metalib_mem(&lib, data, size) != KDR_OK) return 0;
+  // Whatever loads must survive every lookup and conversion.
+  std::vector<uint8_t> host(4096), net(4096);
+  for (int32_t i = 0; i < lib->cur_metas; ++i) {
+    const kdr_meta* m = kdr_get_meta_by_index(lib, i);
+    kdr_get_meta_by_name(lib, m->name);
+    kdr_get_meta_by_id(lib, m->id);
+    const kdr_entry* es = kdr_meta_entries(m);
+    for (int32_t k = 0; k < m->entry_count; ++k) {
+      kdr_get_entry_by_name(m, es[k].name);
+      kdr_get_entry_by_path(m, es[k].name);
+      kdr_get_entry_meta(lib, &es[k]);
+      kdr_get_macro_short_name(lib, &es[k], es[k].id);
+      kdr_get_entry_id_macro_name(lib, &es[k]);
+      kdr_sizeinfo si;
+      kdr_resolve_sizeinfo_path(&si, m, k, "this");
+    }
+    int32_t idx;
+    kdr_select_member(&idx, m, static_cast<int32_t>(size));
+    if (m->type_id != KDR_TYPE_STRUCT) continue;
+    // The image's own bytes serve as network data and as host data.
+    kdr_buffer h{host.data(), static_cast<int32_t>(host.size())};
+    kdr_buffer n{const_cast<uint8_t*>(data), static_cast<int32_t>(size)};
+    kdr_ntoh(m, &h, &n, 0);
+    std::vector<uint8_t> src(data, data + size);
+    kdr_buffer hs{src.data(), static_cast<int32_t>(src.size())};
+    kdr_buffer out{net.data(), static_cast<int32_t>(net.size())};
+    kdr_hton(m, &out, &hs, 0);
+    std::vector<char> text(2048);
+    kdr_buffer tb{reinterpret_cast<uint8_t*>(text.data()), static_cast<int32_t>(text.size())};
+    kdr_sprintf(m, &tb, &hs, 0);
+    kdr_entry_off_to_path(m, static_cast<int32_t>(size % 512));
+  }
+  static FILE* sink = std::fopen("/dev/null", "w");
+  kdr_dump_metalib(lib, sink);
+  for (int32_t i = 0; i < lib->cur_macros; ++i) kdr_get_macro_index(lib, kdr_get_macro_by_index(lib, i)->name);
+  char hash[33];
+  kdr_metalib_hash(lib, hash);
+  kdr_free_metalib(&lib);
+  return 0;
+}

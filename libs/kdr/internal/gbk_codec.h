@@ -1,0 +1,13 @@
+// Conversions between UTF-8, GBK and wide text through the C library's iconv.
+#pragma once
+
+#include <string>
+
+namespace kdr_internal {
+
+// false when the text cannot be converted; out is then unspecified.
+bool utf8_to_gbk(const std::string& in, std::string* out);
+bool gbk_to_wide(const std::string& in, std::wstring* out);
+bool wide_to_gbk(const std::wstring& in, std::string* out);
+
+}  // namespace kdr_internal

@@ -1,0 +1,16 @@
+// Text form of one element of a basic entry, shared by structure output and metalib dumps.
+#pragma once
+
+#include <cstdint>
+
+#include "korvo/kdr/metalib.h"
+#include "text_sink.h"
+
+namespace kdr_internal {
+
+// Writes the value at p (unit bytes of host data, avail bytes readable from
+// p) in the entry's format followed by one space. 0, a sink error, or 6 for
+// a string without its NUL inside the readable bytes.
+int format_value(TextSink& out, const kdr_metalib* lib, const kdr_entry* e, const uint8_t* p, int64_t avail);
+
+}  // namespace kdr_internal

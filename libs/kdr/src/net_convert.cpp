@@ -1,0 +1,467 @@
+// kdr_hton / kdr_ntoh: one table-driven walk over a meta's entries with an
+// explicit 32-frame stack, shared by both directions. Every access to either
+// buffer is checked against its length, so network data never leads outside them.
+#include <algorithm>
+#include <cstring>
+
+#include "image.h"
+#include "korvo/kdr/net.h"
+
+using namespace kdr_internal;
+
+namespace {
+
+constexpr int32_t kNewest = 0x7FFFFFFF;
+
+enum LengthKind : uint8_t { kNoLength, kPrefix, kInside, kInParent };
+
+struct Frame {
+  const kdr_meta* meta;
+  int32_t next;          // next entry index (struct frames)
+  int32_t member;        // selected member (union frames), -1 for a struct
+  bool member_done;
+  int32_t remaining;     // elements left, the current one included
+  int32_t version;       // version in force
+  int64_t host_base;     // host offset of the current element
+  int64_t data_start;    // net offset of the current element's data (after any prefix)
+  int64_t parent_start;  // net data start of the enclosing element
+  LengthKind len_kind;
+  int32_t len_width;
+  int64_t len_off;       // kInside: offset from the data start; kInParent: absolute
+  int64_t len_pos;       // absolute position of the current element's length field
+};
+
+uint64_t read_be(const uint8_t* p, int32_t w) {
+  uint64_t v = 0;
+  for (int32_t i = 0; i < w; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+void write_be(uint8_t* p, int32_t w, uint64_t v) {
+  for (int32_t i = w - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<uint8_t>(v);
+}
+
+// Width of a length field as written: 2, 4 or 8 bytes, anything else one byte.
+int32_t length_width(int32_t w) { return (w == 2 || w == 4 || w == 8) ? w : 1; }
+
+// An integer field of host data by its width: 2 bytes unsigned, 4 signed, 8
+// the low 32 bits, any other width one unsigned byte.
+int32_t read_host_int(const uint8_t* p, int32_t w) {
+  switch (w) {
+    case 2: {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case 4: {
+      int32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case 8: {
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      return static_cast<int32_t>(static_cast<uint32_t>(v));
+    }
+    default:
+      return p[0];
+  }
+}
+
+// The same meaning for an indicator read from network data.
+int32_t net_int(uint64_t v, int32_t w) {
+  switch (w) {
+    case 2:
+      return static_cast<int32_t>(v & 0xFFFF);
+    case 4:
+    case 8:
+      return static_cast<int32_t>(static_cast<uint32_t>(v));
+    default:
+      return static_cast<int32_t>(v & 0xFF);
+  }
+}
+
+// Copies n elements of `unit` bytes, reversing each element's bytes for units of 2, 4 and 8.
+void swap_copy(uint8_t* dst, const uint8_t* src, int64_t n, int32_t unit) {
+  if (unit == 1) {
+    std::memcpy(dst, src, static_cast<size_t>(n));
+    return;
+  }
+  for (int64_t k = 0; k < n; ++k, dst += unit, src += unit) {
+    for (int32_t b = 0; b < unit; ++b) dst[b] = src[unit - 1 - b];
+  }
+}
+
+bool is_string(const kdr_entry* e) { return e->type_id == KDR_TYPE_STRING || e->type_id == KDR_TYPE_WSTRING; }
+
+template <bool kToNet>
+class Converter {
+ public:
+  Converter(kdr_buffer* net, kdr_buffer* host, int32_t version)
+      : net_(net->ptr), net_len_(net->len), host_(host->ptr), host_len_(host->len),
+        version_(version == 0 ? kNewest : version) {}
+
+  int64_t net_pos() const { return pos_; }
+  int64_t host_used() const { return host_used_; }
+  bool root_cut() const { return root_cut_; }
+
+  int run(const kdr_meta* root) {
+    const int rc = push(root, nullptr, 1, 0, version_, 0);
+    if (rc != KDR_OK) return rc;
+    while (depth_ > 0) {
+      Frame& f = stack_[depth_ - 1];
+      const kdr_entry* e = next_entry(f);
+      const int r = e ? convert_entry(f, e) : finish_element(f);
+      if (r != KDR_OK) return r;
+    }
+    return KDR_OK;
+  }
+
+  // One entry whose data starts at host offset 0 (the entry variants).
+  int run_entry(const kdr_meta* owner, const kdr_entry* e) {
+    if (e->flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER)) return KDR_OK;
+    if (e->version > version_) return kToNet ? KDR_OK : fill_absent(owner, e, 0);
+    if (e->count < 1) return KDR_OK;
+    const int64_t unit = is_string(e) ? (e->custom_unit > 0 ? e->custom_unit : host_len_) : e->host_unit;
+    note_host(unit * e->count);
+    if (is_string(e)) return convert_strings(e, 0, e->count);
+    return convert_basic(e, 0, e->count);
+  }
+
+ private:
+  const kdr_entry* next_entry(Frame& f) {
+    const kdr_entry* es = entries_of(f.meta);
+    if (f.member >= 0) {
+      if (f.member_done) return nullptr;
+      f.member_done = true;
+      return &es[f.member];
+    }
+    return f.next < f.meta->entry_count ? &es[f.next++] : nullptr;
+  }
+
+  void note_host(int64_t end) { host_used_ = std::max(host_used_, std::min<int64_t>(end, host_len_)); }
+
+  // Opens a frame of `count` elements of meta m whose first element starts at host_base.
+  int push(const kdr_meta* m, const kdr_entry* via, int32_t count, int64_t host_base, int32_t version,
+           int32_t member) {
+    if (depth_ >= KDR_MAX_DEPTH) return KDR_ERR_TOO_DEEP;
+    Frame& f = stack_[depth_];
+    f.meta = m;
+    f.next = 0;
+    f.member = m->type_id == KDR_TYPE_UNION ? member : -1;
+    f.member_done = false;
+    f.remaining = count;
+    f.host_base = host_base;
+    f.parent_start = depth_ > 0 ? stack_[depth_ - 1].data_start : 0;
+    f.len_kind = kNoLength;
+    f.len_width = 0;
+    if (m->st_width > 0) {
+      f.len_width = m->st_width;
+      f.len_kind = m->st_type_row != -1 ? kPrefix : kInside;
+      f.len_off = m->st_net_off;
+    } else if (via && via->si_width > 0) {
+      f.len_width = via->si_width;
+      if (via->si_type_row != -1) {
+        f.len_kind = kPrefix;
+      } else if (via->si_net_off >= via->net_off) {
+        f.len_kind = kInside;
+        f.len_off = int64_t{via->si_net_off} - via->net_off;
+      } else {
+        f.len_kind = kInParent;
+        f.len_off = f.parent_start + via->si_net_off;
+      }
+    }
+    ++depth_;
+    int rc = begin_element(f);
+    if (rc != KDR_OK) return rc;
+    f.version = version;
+    if (m->vi_width > 0) {
+      int32_t v = version;
+      if (kToNet) {
+        const int64_t off = host_base + m->vi_host_off;
+        if (off + m->vi_width > host_len_) return KDR_ERR_HOST_NO_SPACE;
+        v = read_host_int(host_ + off, m->vi_width);
+        if (v < m->vi_min) return KDR_ERR_BAD_VERSION_INDICATOR;
+      } else {
+        const int64_t off = f.data_start + m->vi_net_off;
+        // Data too short to hold the indicator keeps the version inherited.
+        if (off + m->vi_width <= net_len_) v = net_int(read_be(net_ + off, m->vi_width), m->vi_width);
+      }
+      f.version = std::min(v, version);
+    }
+    if (m->base_version > f.version) {
+      root_cut_ = depth_ == 1;
+      return KDR_ERR_CUT_VERSION;
+    }
+    return KDR_OK;
+  }
+
+  // Places the length field of the frame's current element.
+  int begin_element(Frame& f) {
+    f.data_start = pos_;
+    switch (f.len_kind) {
+      case kPrefix:
+        if (pos_ + f.len_width > net_len_) return KDR_ERR_NET_NO_SPACE;
+        f.len_pos = pos_;
+        pos_ += f.len_width;
+        f.data_start = pos_;
+        break;
+      case kInside:
+        f.len_pos = f.data_start + f.len_off;
+        break;
+      case kInParent:
+        f.len_pos = f.len_off;
+        break;
+      case kNoLength:
+        break;
+    }
+    return KDR_OK;
+  }
+
+  int finish_element(Frame& f) {
+    if (f.len_kind != kNoLength) {
+      const int32_t w = length_width(f.len_width);
+      if (f.len_pos < 0 || f.len_pos + w > net_len_) return KDR_ERR_NET_NO_SPACE;
+      if (kToNet) {
+        const uint64_t value = static_cast<uint64_t>(pos_ - f.data_start);
+        // A length its field cannot hold would mislead every reader.
+        if (w < 8 && value >> (8 * w) != 0) return KDR_ERR_VALUE_OUT_OF_RANGE;
+        write_be(net_ + f.len_pos, w, value);
+      } else {
+        const uint64_t value = read_be(net_ + f.len_pos, w);
+        if (value > static_cast<uint64_t>(net_len_ - f.data_start)) return KDR_ERR_NET_NO_SPACE;
+        const int64_t end = f.data_start + static_cast<int64_t>(value);
+        // Bytes this version does not know are skipped; a length short of
+        // what was already parsed is corrupt.
+        if (end < pos_) return KDR_ERR_NET_NO_SPACE;
+        pos_ = end;
+      }
+    }
+    if (--f.remaining <= 0) {
+      --depth_;
+      return KDR_OK;
+    }
+    const int32_t stride = f.meta->host_unit;
+    f.host_base += stride;
+    if (stride == 0 || f.host_base + stride > host_len_) return KDR_ERR_HOST_NO_SPACE;
+    if (pos_ > net_len_) return KDR_ERR_NET_NO_SPACE;
+    f.next = 0;
+    f.member_done = false;
+    return begin_element(f);
+  }
+
+  int convert_entry(Frame& f, const kdr_entry* e) {
+    if (e->flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER)) return KDR_OK;
+    const int64_t start = f.host_base + e->host_off;
+    if (e->version > f.version) return kToNet ? KDR_OK : fill_absent(f.meta, e, start);
+    int32_t count = e->count;
+    if (e->refer_width > 0) {
+      const int64_t off = f.host_base + e->refer_host_off;
+      if (off + e->refer_width > host_len_) return KDR_ERR_HOST_NO_SPACE;
+      count = read_host_int(host_ + off, e->refer_width);
+      if (e->count > 0 && count > e->count) return KDR_ERR_BAD_REFER;
+    }
+    const int64_t unit = is_string(e) ? (e->custom_unit > 0 ? e->custom_unit : host_len_ - start) : e->host_unit;
+    const int64_t extent = start + unit * (e->count > 0 ? e->count : std::max(count, 0));
+    if (e->type_id != KDR_TYPE_UNION) note_host(extent);
+    if (count < 1) return KDR_OK;
+    switch (e->type_id) {
+      case KDR_TYPE_STRUCT:
+        return push(nested_meta(f.meta, e), e, count, start, f.version, -1);
+      case KDR_TYPE_UNION: {
+        const int64_t off = f.host_base + e->select_host_off;
+        if (off + e->select_width > host_len_) return KDR_ERR_HOST_NO_SPACE;
+        const kdr_meta* u = nested_meta(f.meta, e);
+        const int32_t m = select_member_index(u, read_host_int(host_ + off, e->select_width));
+        // No member, or one newer than the data: the union is left out.
+        if (m < 0 || entries_of(u)[m].version > f.version) return KDR_OK;
+        note_host(extent);
+        return push(u, e, count, start, f.version, m);
+      }
+      case KDR_TYPE_STRING:
+      case KDR_TYPE_WSTRING:
+        return convert_strings(e, start, count);
+      default:
+        return convert_basic(e, start, count);
+    }
+  }
+
+  int convert_basic(const kdr_entry* e, int64_t start, int32_t count) {
+    const int32_t unit = e->host_unit;
+    const int64_t total = int64_t{count} * unit;
+    if (kToNet) {
+      if (start + total > host_len_) return KDR_ERR_HOST_NO_SPACE;
+      if (pos_ + total > net_len_) return KDR_ERR_NET_NO_SPACE;
+      swap_copy(net_ + pos_, host_ + start, count, unit);
+    } else {
+      if (pos_ + total > net_len_) return KDR_ERR_NET_NO_SPACE;
+      if (start + total > host_len_) return KDR_ERR_HOST_NO_SPACE;
+      swap_copy(host_ + start, net_ + pos_, count, unit);
+    }
+    pos_ += total;
+    return KDR_OK;
+  }
+
+  int convert_strings(const kdr_entry* e, int64_t start, int32_t count) {
+    const bool wide = e->type_id == KDR_TYPE_WSTRING;
+    const int64_t unit = e->custom_unit > 0 ? e->custom_unit : host_len_ - start;
+    const int32_t w = e->si_width;
+    for (int32_t k = 0; k < count; ++k) {
+      const int64_t s = start + k * unit;
+      if (s >= host_len_ || unit <= 0) return KDR_ERR_HOST_NO_SPACE;
+      const int rc = kToNet ? string_to_net(wide, s, unit, w) : string_to_host(wide, s, unit, w);
+      if (rc != KDR_OK) return rc;
+    }
+    return KDR_OK;
+  }
+
+  // Bytes of a string (with its terminator) found within `limit` bytes at p, or -1.
+  static int64_t terminated_length(const uint8_t* p, int64_t limit, bool wide) {
+    if (!wide) {
+      const void* z = std::memchr(p, 0, static_cast<size_t>(limit));
+      return z ? static_cast<const uint8_t*>(z) - p + 1 : -1;
+    }
+    for (int64_t i = 0; i + 1 < limit; i += 2) {
+      if (p[i] == 0 && p[i + 1] == 0) return i + 2;
+    }
+    return -1;
+  }
+
+  int string_to_net(bool wide, int64_t s, int64_t unit, int32_t w) {
+    const int64_t avail = std::min(unit, host_len_ - s);
+    const int64_t bytes = terminated_length(host_ + s, avail, wide);
+    if (bytes < 0) return unit > avail ? KDR_ERR_HOST_NO_SPACE : KDR_ERR_STRING_TOO_LONG;
+    if (pos_ + w + bytes > net_len_) return KDR_ERR_NET_NO_SPACE;
+    if (w > 0) write_be(net_ + pos_, w, static_cast<uint64_t>(bytes));
+    std::memcpy(net_ + pos_ + w, host_ + s, static_cast<size_t>(bytes));
+    pos_ += w + bytes;
+    return KDR_OK;
+  }
+
+  int string_to_host(bool wide, int64_t s, int64_t unit, int32_t w) {
+    int64_t bytes;
+    if (w > 0) {
+      if (pos_ + w + 1 > net_len_) return KDR_ERR_NET_NO_SPACE;
+      const uint64_t value = read_be(net_ + pos_, w);
+      if (value < (wide ? 2u : 1u) || value > static_cast<uint64_t>(net_len_ - pos_ - w)) {
+        return KDR_ERR_NET_NO_SPACE;
+      }
+      bytes = static_cast<int64_t>(value);
+      if (bytes > unit) return KDR_ERR_STRING_TOO_LONG;
+      const uint8_t* data = net_ + pos_ + w;
+      const bool terminated = wide ? (bytes % 2 == 0 && data[bytes - 1] == 0 && data[bytes - 2] == 0)
+                                   : data[bytes - 1] == 0;
+      if (!terminated) return KDR_ERR_STRING_TOO_LONG;
+    } else {
+      // Without a prefix the string runs to its terminator.
+      const int64_t avail = std::min(unit, net_len_ - pos_);
+      bytes = avail > 0 ? terminated_length(net_ + pos_, avail, wide) : -1;
+      if (bytes < 0) return net_len_ - pos_ < unit ? KDR_ERR_NET_NO_SPACE : KDR_ERR_STRING_TOO_LONG;
+    }
+    if (s + bytes > host_len_) return KDR_ERR_HOST_NO_SPACE;
+    std::memcpy(host_ + s, net_ + pos_ + w, static_cast<size_t>(bytes));
+    pos_ += w + bytes;
+    return KDR_OK;
+  }
+
+  // An entry newer than the data: its default value, or zeros.
+  int fill_absent(const kdr_meta* owner, const kdr_entry* e, int64_t start) {
+    if (start > host_len_) return KDR_ERR_HOST_NO_SPACE;
+    const int64_t unit = e->custom_unit > 0 ? e->custom_unit : (is_string(e) ? host_len_ - start : e->host_unit);
+    if (e->default_len > 0 && e->default_ptr != KDR_PTR_NONE) {
+      if (unit < e->default_len || start + e->default_len > host_len_) return KDR_ERR_HOST_NO_SPACE;
+      const char* def = kdr_get_string(lib_of(owner), e->default_ptr);
+      std::memcpy(host_ + start, def, static_cast<size_t>(e->default_len));
+      note_host(start + unit);
+      return KDR_OK;
+    }
+    const int64_t total = unit * e->count;
+    if (start + total > host_len_) return KDR_ERR_HOST_NO_SPACE;
+    std::memset(host_ + start, 0, static_cast<size_t>(total));
+    note_host(start + total);
+    return KDR_OK;
+  }
+
+  uint8_t* net_;
+  int64_t net_len_;
+  uint8_t* host_;
+  int64_t host_len_;
+  int32_t version_;
+  int64_t pos_ = 0;
+  int64_t host_used_ = 0;
+  Frame stack_[KDR_MAX_DEPTH];
+  int32_t depth_ = 0;
+  bool root_cut_ = false;
+};
+
+bool buffers_ok(const kdr_buffer* a, const kdr_buffer* b) {
+  return a && b && a->ptr && b->ptr && a->len >= 1 && b->len >= 1;
+}
+
+template <bool kToNet>
+int convert(const kdr_meta* meta, kdr_buffer* net, kdr_buffer* host, int32_t version) {
+  KDR_FAIL_IF(!meta || meta->type_id != KDR_TYPE_STRUCT || !buffers_ok(net, host), KDR_ERR_BAD_ARG);
+  Converter<kToNet> c(net, host, version);
+  const int rc = c.run(meta);
+  if (c.root_cut()) {
+    // The root itself is too new for the version: nothing was done.
+    net->len = 0;
+    host->len = 0;
+    return rc;
+  }
+  net->len = static_cast<int32_t>(std::min<int64_t>(c.net_pos(), net->len));
+  host->len = static_cast<int32_t>(c.host_used());
+  return rc;
+}
+
+template <bool kToNet>
+int convert_entry(const kdr_meta* meta, int32_t idx, kdr_buffer* net, kdr_buffer* host, int32_t version) {
+  KDR_FAIL_IF(!meta || idx < 0 || idx >= meta->entry_count || !buffers_ok(net, host), KDR_ERR_BAD_ARG);
+  const kdr_entry* e = &entries_of(meta)[idx];
+  if (e->type_id == KDR_TYPE_UNION) return KDR_ERR_BAD_META_TYPE;
+  if (e->type_id != KDR_TYPE_STRUCT) {
+    Converter<kToNet> c(net, host, version);
+    const int rc = c.run_entry(meta, e);
+    net->len = static_cast<int32_t>(c.net_pos());
+    host->len = static_cast<int32_t>(c.host_used());
+    return rc;
+  }
+  // A struct entry: each element on its own through the whole-structure conversion.
+  const kdr_meta* m = nested_meta(meta, e);
+  const int64_t unit = m->host_unit;
+  int64_t net_done = 0, host_done = 0;
+  int rc = KDR_OK;
+  for (int32_t k = 0; k < e->count && rc == KDR_OK; ++k) {
+    const int64_t host_off = k * unit;
+    if (host_off >= host->len || net_done >= net->len) {
+      rc = host_off >= host->len ? KDR_ERR_HOST_NO_SPACE : KDR_ERR_NET_NO_SPACE;
+      break;
+    }
+    kdr_buffer h{host->ptr + host_off, static_cast<int32_t>(std::min<int64_t>(unit, host->len - host_off))};
+    kdr_buffer n{net->ptr + net_done, static_cast<int32_t>(net->len - net_done)};
+    rc = kToNet ? kdr_hton(m, &n, &h, version) : kdr_ntoh(m, &h, &n, version);
+    net_done += n.len;
+    host_done = host_off + h.len;
+  }
+  net->len = static_cast<int32_t>(net_done);
+  host->len = static_cast<int32_t>(host_done);
+  return rc;
+}
+
+}  // namespace
+
+int kdr_hton(const kdr_meta* meta, kdr_buffer* net, kdr_buffer* host, int32_t version) {
+  return convert<true>(meta, net, host, version);
+}
+
+int kdr_ntoh(const kdr_meta* meta, kdr_buffer* host, kdr_buffer* net, int32_t version) {
+  return convert<false>(meta, net, host, version);
+}
+
+int kdr_entry_hton(const kdr_meta* meta, int32_t entry_idx, kdr_buffer* net, kdr_buffer* host, int32_t version) {
+  return convert_entry<true>(meta, entry_idx, net, host, version);
+}
+
+int kdr_entry_ntoh(const kdr_meta* meta, int32_t entry_idx, kdr_buffer* host, kdr_buffer* net, int32_t version) {
+  return convert_entry<false>(meta, entry_idx, net, host, version);
+}

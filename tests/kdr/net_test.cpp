@@ -1,0 +1,508 @@
+// Net/host conversion: packing and unpacking against the session layouts and small test metas.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "korvo/kdr/net.h"
+#include "test_metalib.h"
+
+using kdr_test::add_meta;
+using kdr_test::entry;
+
+namespace {
+
+#pragma pack(push, 1)
+struct Base {
+  uint8_t magic, version, cmd, head_len, enc_head_len;
+  int32_t body_len;
+};
+struct Head {
+  Base base;
+  uint8_t ext[269];
+};
+struct Frame {
+  Head head;
+  int8_t body[64];
+};
+#pragma pack(pop)
+static_assert(sizeof(Head) == 278, "host head");
+
+std::vector<uint8_t> bytes(std::initializer_list<int> list) {
+  std::vector<uint8_t> v;
+  for (int b : list) v.push_back(static_cast<uint8_t>(b));
+  return v;
+}
+
+class SessionConvert : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    img_ = kdr_test::make_session_lib();
+    head_meta_ = kdr_get_meta_by_name(img_.lib(), "TPDUHead");
+    frame_meta_ = kdr_get_meta_by_name(img_.lib(), "TPDUFrame");
+    ASSERT_NE(nullptr, head_meta_);
+    std::memset(&head_, 0, sizeof head_);
+    head_.base = {85, 11, 0, 0, 0, 0};
+  }
+  // Packs head_ at `version`; returns the code and leaves the bytes in out_.
+  int pack(const kdr_meta* m, void* host, int32_t host_len, int32_t version = 11, int32_t room = 1024) {
+    out_.assign(static_cast<size_t>(room), 0xEE);
+    kdr_buffer net{out_.data(), room};
+    kdr_buffer h{static_cast<uint8_t*>(host), host_len};
+    const int rc = kdr_hton(m, &net, &h, version);
+    out_.resize(static_cast<size_t>(net.len));
+    host_used_ = h.len;
+    return rc;
+  }
+  int unpack(const kdr_meta* m, void* host, int32_t host_len, std::vector<uint8_t> in, int32_t version = 11) {
+    kdr_buffer net{in.data(), static_cast<int32_t>(in.size())};
+    kdr_buffer h{static_cast<uint8_t*>(host), host_len};
+    const int rc = kdr_ntoh(m, &h, &net, version);
+    consumed_ = net.len;
+    host_used_ = h.len;
+    return rc;
+  }
+
+  kdr_test::Image img_;
+  const kdr_meta* head_meta_ = nullptr;
+  const kdr_meta* frame_meta_ = nullptr;
+  Head head_;
+  std::vector<uint8_t> out_;
+  int32_t consumed_ = 0;
+  int32_t host_used_ = 0;
+};
+
+TEST_F(SessionConvert, DataPacketHeadIsNineBytesWithHeadLen) {
+  head_.base.enc_head_len = 4;
+  head_.base.body_len = 0x01020304;
+  ASSERT_EQ(KDR_OK, pack(head_meta_, &head_, sizeof head_));
+  EXPECT_EQ(bytes({85, 11, 0, 9, 4, 1, 2, 3, 4}), out_);
+  EXPECT_EQ(9, host_used_);
+  // Cmd 5 has no extension either.
+  head_.base.cmd = 5;
+  ASSERT_EQ(KDR_OK, pack(head_meta_, &head_, sizeof head_));
+  EXPECT_EQ(9u, out_.size());
+  EXPECT_EQ(9, out_[3]);
+  // Version 0 is the newest.
+  ASSERT_EQ(KDR_OK, pack(head_meta_, &head_, sizeof head_, 0));
+  EXPECT_EQ(9u, out_.size());
+}
+
+TEST_F(SessionConvert, VersionTenHeadOmitsEncHeadLen) {
+  head_.base.version = 10;
+  head_.base.enc_head_len = 4;
+  head_.base.body_len = 7;
+  ASSERT_EQ(KDR_OK, pack(head_meta_, &head_, sizeof head_));
+  EXPECT_EQ(bytes({85, 10, 0, 8, 0, 0, 0, 7}), out_);
+  // The unpacked head has EncHeadLen zeroed: the data does not carry it.
+  Head back;
+  std::memset(&back, 0xAB, sizeof back);
+  ASSERT_EQ(KDR_OK, unpack(head_meta_, &back, sizeof back, out_));
+  EXPECT_EQ(8, consumed_);
+  EXPECT_EQ(0, back.base.enc_head_len);
+  const int32_t body_len = back.base.body_len;
+  EXPECT_EQ(7, body_len);
+  EXPECT_EQ(10, back.base.version);
+}
+
+TEST_F(SessionConvert, VersionCutOffsAndIndicatorBounds) {
+  // Asking for version 9 is below every base version.
+  out_.assign(64, 0);
+  kdr_buffer net{out_.data(), 64};
+  kdr_buffer h{reinterpret_cast<uint8_t*>(&head_), sizeof head_};
+  EXPECT_EQ(KDR_ERR_CUT_VERSION, kdr_hton(head_meta_, &net, &h, 9));
+  EXPECT_EQ(0, net.len);
+  EXPECT_EQ(0, h.len);
+  // A version field below the meta's lowest version.
+  head_.base.version = 9;
+  EXPECT_EQ(KDR_ERR_BAD_VERSION_INDICATOR, pack(head_meta_, &head_, sizeof head_));
+  // The requested version caps the indicator: at 10, EncHeadLen is left out.
+  head_.base.version = 11;
+  ASSERT_EQ(KDR_OK, pack(head_meta_, &head_, sizeof head_, 10));
+  EXPECT_EQ(8u, out_.size());
+  EXPECT_EQ(8, out_[3]);
+}
+
+TEST_F(SessionConvert, SynAckHeadRoundTrips) {
+  head_.base.cmd = 9;
+  head_.ext[0] = 32;
+  for (int i = 0; i < 32; ++i) head_.ext[1 + i] = static_cast<uint8_t>(i * 7);
+  ASSERT_EQ(KDR_OK, pack(head_meta_, &head_, sizeof head_));
+  ASSERT_EQ(42u, out_.size());
+  EXPECT_EQ(42, out_[3]);
+  EXPECT_EQ(32, out_[9]);
+  Head back;
+  std::memset(&back, 0, sizeof back);
+  ASSERT_EQ(KDR_OK, unpack(head_meta_, &back, sizeof back, out_));
+  EXPECT_EQ(42, consumed_);
+  head_.base.head_len = 42;
+  EXPECT_EQ(0, std::memcmp(&head_, &back, 9 + 1 + 32));
+  // A count above the array's capacity.
+  head_.ext[0] = 129;
+  EXPECT_EQ(KDR_ERR_BAD_REFER, pack(head_meta_, &head_, sizeof head_));
+  std::vector<uint8_t> bad = out_;
+  bad = bytes({85, 11, 9, 10, 0, 0, 0, 0, 0, 129});
+  EXPECT_EQ(KDR_ERR_BAD_REFER, unpack(head_meta_, &back, sizeof back, bad));
+}
+
+TEST_F(SessionConvert, AuthHeadSwapsIntsAndUsesNestedUnion) {
+  head_.base.cmd = 3;
+  uint8_t* auth = head_.ext;
+  const int32_t enc = 1, type = 1, uin = 0x11223344;
+  std::memcpy(auth, &enc, 4);
+  std::memcpy(auth + 4, &type, 4);
+  std::memcpy(auth + 8, &uin, 4);
+  auth[12] = 2;  // SignLen
+  auth[13] = 0xA1;
+  auth[14] = 0xA2;
+  auth[13 + 128] = 1;  // Sign2Len
+  auth[13 + 129] = 0xB1;
+  ASSERT_EQ(KDR_OK, pack(head_meta_, &head_, sizeof head_));
+  EXPECT_EQ(bytes({85, 11, 3, 26, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0x11, 0x22, 0x33, 0x44, 2, 0xA1, 0xA2, 1,
+                   0xB1}),
+            out_);
+  EXPECT_EQ(278, host_used_);
+  // An auth type without a member leaves the union out.
+  const int32_t none = 0;
+  std::memcpy(auth + 4, &none, 4);
+  ASSERT_EQ(KDR_OK, pack(head_meta_, &head_, sizeof head_));
+  EXPECT_EQ(17u, out_.size());
+}
+
+TEST_F(SessionConvert, UnknownCommandLeavesTheUnionUntouched) {
+  Head back;
+  std::memset(&back, 0xAB, sizeof back);
+  ASSERT_EQ(KDR_OK, unpack(head_meta_, &back, sizeof back, bytes({85, 11, 42, 9, 4, 0, 0, 0, 0})));
+  EXPECT_EQ(42, back.base.cmd);
+  for (uint8_t b : back.ext) ASSERT_EQ(0xAB, b);
+}
+
+TEST_F(SessionConvert, LongerHeadLenSkipsUnknownBytes) {
+  // A head from a newer peer: three bytes this version does not parse, then the body.
+  std::vector<uint8_t> in = bytes({85, 11, 2, 20, 4, 0, 0, 0, 2, 0, 0, 0, 5, 0, 0, 0, 6, 0xF1, 0xF2, 0xF3, 0x61, 0x62});
+  Frame back;
+  std::memset(&back, 0, sizeof back);
+  ASSERT_EQ(KDR_OK, unpack(frame_meta_, &back, sizeof back, in));
+  EXPECT_EQ(22, consumed_);
+  EXPECT_EQ(0x61, back.body[0]);
+  EXPECT_EQ(0x62, back.body[1]);
+  int32_t pos;
+  std::memcpy(&pos, back.head.ext, 4);
+  EXPECT_EQ(5, pos);
+  // A HeadLen past the end of the data.
+  in[3] = 40;
+  EXPECT_EQ(KDR_ERR_NET_NO_SPACE, unpack(frame_meta_, &back, sizeof back, in));
+  // A HeadLen shorter than what the head holds.
+  in[3] = 12;
+  EXPECT_EQ(KDR_ERR_NET_NO_SPACE, unpack(frame_meta_, &back, sizeof back, in));
+}
+
+TEST_F(SessionConvert, BodyNeedsItsHostBytes) {
+  Frame f;
+  std::memset(&f, 0, sizeof f);
+  f.head.base = {85, 11, 0, 0, 4, 10};
+  std::memcpy(f.body, "0123456789", 10);
+  ASSERT_EQ(KDR_OK, pack(frame_meta_, &f, 278 + 10));
+  EXPECT_EQ(19u, out_.size());
+  EXPECT_EQ(288, host_used_);
+  EXPECT_EQ(KDR_ERR_HOST_NO_SPACE, pack(frame_meta_, &f, 278 + 9));
+  f.head.base.body_len = -3;  // no elements
+  ASSERT_EQ(KDR_OK, pack(frame_meta_, &f, 278));
+  EXPECT_EQ(9u, out_.size());
+}
+
+TEST_F(SessionConvert, SmallNetBufferReportsBytesWritten) {
+  head_.base.cmd = 9;
+  head_.ext[0] = 16;
+  EXPECT_EQ(KDR_ERR_NET_NO_SPACE, pack(head_meta_, &head_, sizeof head_, 11, 12));
+  EXPECT_EQ(10u, out_.size());  // the base and SynAck.Len fit, the 16 data bytes do not
+}
+
+TEST_F(SessionConvert, TruncatedDataNeverOverruns) {
+  head_.base.cmd = 3;
+  const int32_t type = 3;
+  std::memcpy(head_.ext + 4, &type, 4);
+  head_.ext[12] = 40;  // VXUnified: Len 40 bytes of SigInfo
+  ASSERT_EQ(KDR_OK, pack(head_meta_, &head_, sizeof head_));
+  const std::vector<uint8_t> full = out_;
+  for (size_t n = 1; n < full.size(); ++n) {
+    std::vector<uint8_t> cut(full.begin(), full.begin() + static_cast<long>(n));
+    Head back;
+    EXPECT_EQ(KDR_ERR_NET_NO_SPACE, unpack(head_meta_, &back, sizeof back, cut)) << n;
+  }
+  // And no host buffer below the head's size holds it.
+  for (int32_t h = 1; h < 9 + 12 + 40; ++h) {
+    std::vector<uint8_t> host(static_cast<size_t>(h));
+    EXPECT_EQ(KDR_ERR_HOST_NO_SPACE, unpack(head_meta_, host.data(), h, full)) << h;
+  }
+}
+
+TEST_F(SessionConvert, RandomBytesStayInsideTheBuffers) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<uint8_t> in(rng() % 80 + 3);
+    for (auto& b : in) b = static_cast<uint8_t>(rng());
+    if (round % 2) in[0] = 85, in[1] = 11, in[2] = static_cast<uint8_t>(rng() % 10);
+    const int32_t host_len = static_cast<int32_t>(rng() % 400 + 1);
+    std::vector<uint8_t> host(static_cast<size_t>(host_len));
+    unpack(frame_meta_, host.data(), host_len, in, static_cast<int32_t>(rng() % 3) + 10);
+    ASSERT_LE(consumed_, static_cast<int32_t>(in.size()));
+    ASSERT_LE(host_used_, host_len);
+  }
+}
+
+TEST_F(SessionConvert, BadArguments) {
+  kdr_buffer net{nullptr, 10};
+  kdr_buffer h{reinterpret_cast<uint8_t*>(&head_), sizeof head_};
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_hton(head_meta_, &net, &h, 0));
+  uint8_t buf[8];
+  net = {buf, 0};
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_hton(head_meta_, &net, &h, 0));
+  net = {buf, 8};
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_hton(nullptr, &net, &h, 0));
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_ntoh(kdr_get_meta_by_name(img_.lib(), "TPDUExt"), &h, &net, 0));
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_ntoh(head_meta_, nullptr, &net, 0));
+}
+
+// ---- small metas for the rules the session layouts do not exercise ----
+
+class MetaConvert : public ::testing::Test {
+ protected:
+  void SetUp() override { img_ = kdr_test::make_empty(40, 11); }
+  kdr_metalib* lib() { return img_.lib(); }
+  const kdr_meta* meta(const char* name) { return kdr_get_meta_by_name(lib(), name); }
+  int hton(const char* m, std::vector<uint8_t>& host, std::vector<uint8_t>* out, int32_t room = 256,
+           int32_t version = 0) {
+    out->assign(static_cast<size_t>(room), 0);
+    kdr_buffer n{out->data(), room};
+    kdr_buffer h{host.data(), static_cast<int32_t>(host.size())};
+    const int rc = kdr_hton(meta(m), &n, &h, version);
+    out->resize(static_cast<size_t>(n.len));
+    return rc;
+  }
+  int ntoh(const char* m, std::vector<uint8_t>* host, std::vector<uint8_t> in, int32_t version = 0) {
+    kdr_buffer n{in.data(), static_cast<int32_t>(in.size())};
+    kdr_buffer h{host->data(), static_cast<int32_t>(host->size())};
+    const int rc = kdr_ntoh(meta(m), &h, &n, version);
+    consumed_ = n.len;
+    return rc;
+  }
+  kdr_test::Image img_;
+  int32_t consumed_ = 0;
+};
+
+TEST_F(MetaConvert, NumbersAreBigEndianOnTheWire) {
+  add_meta(lib(), "Nums", 1,
+           {entry("S", "short"), entry("I", "int"), entry("L", "longlong"), entry("D", "double"),
+            entry("W", "wchar", "2"), entry("T", "datetime")});
+  std::vector<uint8_t> host(2 + 4 + 8 + 8 + 4 + 8);
+  const int16_t s = 0x0102;
+  const int32_t i = 0x03040506;
+  const int64_t l = 0x0708090A0B0C0D0E;
+  const double d = 1.5;
+  const uint16_t w[2] = {0x4E2D, 0x0041};
+  const uint8_t dt[8] = {0xDA, 0x07, 3, 30, 23, 0, 59, 58};
+  size_t o = 0;
+  for (auto [p, n] : {std::pair<const void*, size_t>{&s, 2}, {&i, 4}, {&l, 8}, {&d, 8}, {w, 4}, {dt, 8}}) {
+    std::memcpy(host.data() + o, p, n);
+    o += n;
+  }
+  std::vector<uint8_t> out;
+  ASSERT_EQ(KDR_OK, hton("Nums", host, &out));
+  EXPECT_EQ(bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0x3F, 0xF8, 0, 0, 0, 0, 0, 0, 0x4E, 0x2D, 0, 0x41,
+                   58, 59, 0, 23, 30, 3, 0x07, 0xDA}),
+            out);
+  std::vector<uint8_t> back(host.size());
+  ASSERT_EQ(KDR_OK, ntoh("Nums", &back, out));
+  EXPECT_EQ(host, back);
+}
+
+TEST_F(MetaConvert, Strings) {
+  kdr_entry_def str = entry("Name", "string");
+  str.size = "16";
+  add_meta(lib(), "Named", 1, {entry("Id", "tinyuint"), str, entry("After", "tinyuint")});
+  std::vector<uint8_t> host(18, 0);
+  host[0] = 7;
+  host[17] = 9;
+  std::vector<uint8_t> out;
+  ASSERT_EQ(KDR_OK, hton("Named", host, &out));
+  EXPECT_EQ(bytes({7, 0, 0, 0, 1, 0, 9}), out);  // empty: prefix 1 and the NUL
+  std::memcpy(host.data() + 1, "hello", 6);
+  ASSERT_EQ(KDR_OK, hton("Named", host, &out));
+  EXPECT_EQ(bytes({7, 0, 0, 0, 6, 'h', 'e', 'l', 'l', 'o', 0, 9}), out);
+  std::vector<uint8_t> back(18, 0xCC);
+  ASSERT_EQ(KDR_OK, ntoh("Named", &back, out));
+  EXPECT_EQ(0, std::memcmp(back.data() + 1, "hello", 6));
+  EXPECT_EQ(9, back[17]);
+  std::memset(host.data() + 1, 'x', 16);  // no NUL within the unit
+  EXPECT_EQ(KDR_ERR_STRING_TOO_LONG, hton("Named", host, &out));
+  EXPECT_EQ(1u, out.size());
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> in;
+    int expected;
+  };
+  const Case cases[] = {
+      {"prefix value 0", bytes({7, 0, 0, 0, 0, 9}), KDR_ERR_NET_NO_SPACE},
+      {"prefix past the data", bytes({7, 0, 0, 0, 9, 'a', 0}), KDR_ERR_NET_NO_SPACE},
+      {"prefix cut short", bytes({7, 0, 0}), KDR_ERR_NET_NO_SPACE},
+      {"longer than the unit", [] {
+         std::vector<uint8_t> v = bytes({7, 0, 0, 0, 17});
+         v.insert(v.end(), 16, 'a');
+         v.push_back(0);
+         return v;
+       }(), KDR_ERR_STRING_TOO_LONG},
+      {"without its NUL", bytes({7, 0, 0, 0, 2, 'a', 'b', 9}), KDR_ERR_STRING_TOO_LONG},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, ntoh("Named", &back, c.in)) << c.what;
+}
+
+TEST_F(MetaConvert, WideStringsKeepHostOrder) {
+  kdr_entry_def ws = entry("Text", "wstring");
+  ws.size = "8";
+  ws.sizeinfo = "smallint";
+  add_meta(lib(), "Wide", 1, {ws});
+  std::vector<uint8_t> host = bytes({0x2D, 0x4E, 0x41, 0, 0, 0, 0xFF, 0xFF});
+  std::vector<uint8_t> out;
+  ASSERT_EQ(KDR_OK, hton("Wide", host, &out));
+  EXPECT_EQ(bytes({0, 6, 0x2D, 0x4E, 0x41, 0, 0, 0}), out);
+  std::vector<uint8_t> back(8, 0xFF);
+  ASSERT_EQ(KDR_OK, ntoh("Wide", &back, out));
+  EXPECT_EQ(host, back);
+  host = bytes({1, 0, 2, 0, 3, 0, 4, 0});  // four characters fill the unit: no room for the NUL
+  EXPECT_EQ(KDR_ERR_STRING_TOO_LONG, hton("Wide", host, &out));
+  EXPECT_EQ(KDR_ERR_STRING_TOO_LONG, ntoh("Wide", &back, bytes({0, 3, 0x41, 0, 0})));
+}
+
+TEST_F(MetaConvert, DefaultsFillEntriesNewerThanTheData) {
+  const int32_t def = 0x01020304;
+  kdr_entry_def with_default = entry("New", "int");
+  with_default.version = "12";
+  with_default.default_value = &def;
+  with_default.default_len = 4;
+  kdr_entry_def zeroed = entry("Zero", "short", "2");
+  zeroed.version = "12";
+  add_meta(lib(), "Versioned", 1, {entry("Ver", "tinyuint"), with_default, zeroed, entry("Tail", "tinyuint")}, "11",
+           nullptr, "Ver");
+  std::vector<uint8_t> host(10, 0xAB);
+  ASSERT_EQ(KDR_OK, ntoh("Versioned", &host, bytes({11, 5})));
+  EXPECT_EQ(2, consumed_);
+  EXPECT_EQ(bytes({11, 4, 3, 2, 1, 0, 0, 0, 0, 5}), host);
+  // At version 12 everything is read.
+  ASSERT_EQ(KDR_OK, ntoh("Versioned", &host, bytes({12, 0, 0, 0, 9, 0, 1, 0, 2, 5})));
+  EXPECT_EQ(bytes({12, 9, 0, 0, 0, 1, 0, 2, 0, 5}), host);
+  // The caller's version caps the data's.
+  ASSERT_EQ(KDR_OK, ntoh("Versioned", &host, bytes({12, 5}), 11));
+  EXPECT_EQ(4, host[1]);
+}
+
+TEST_F(MetaConvert, ElementLengthFieldsPrefixInsideAndInParent) {
+  add_meta(lib(), "Item", 1, {entry("Len", "smallint"), entry("V", "tinyuint")});
+  kdr_entry_def prefixed = entry("Items", "Item", "2");
+  prefixed.sizeinfo = "tinyuint";
+  kdr_entry_def inside = entry("One", "Item");
+  inside.sizeinfo = "this.Len";
+  add_meta(lib(), "Holder", 1, {prefixed, inside});
+  std::vector<uint8_t> host = bytes({0, 0, 1, 0, 0, 2, 0, 0, 3});
+  std::vector<uint8_t> out;
+  ASSERT_EQ(KDR_OK, hton("Holder", host, &out));
+  EXPECT_EQ(bytes({3, 0, 0, 1, 3, 0, 0, 2, 0, 3, 3}), out);
+  // A newer writer's elements carry an extra byte: skipped by the length fields.
+  std::vector<uint8_t> back(9, 0xCC);
+  ASSERT_EQ(KDR_OK, ntoh("Holder", &back, bytes({4, 0, 0, 1, 0x77, 4, 0, 0, 2, 0x77, 0, 4, 3, 0x77})));
+  EXPECT_EQ(14, consumed_);
+  EXPECT_EQ(1, back[2]);
+  EXPECT_EQ(2, back[5]);
+  EXPECT_EQ(3, back[8]);
+
+  // A length field in the parent, before the entry it measures.
+  add_meta(lib(), "Blob", 1, {entry("A", "tinyuint"), entry("B", "tinyuint")});
+  kdr_entry_def measured = entry("Data", "Blob");
+  measured.sizeinfo = "Size";
+  add_meta(lib(), "Outer", 1, {entry("Size", "int"), measured});
+  host = bytes({0, 0, 0, 0, 5, 6});
+  ASSERT_EQ(KDR_OK, hton("Outer", host, &out));
+  EXPECT_EQ(bytes({0, 0, 0, 2, 5, 6}), out);
+  std::vector<uint8_t> back2(6, 0);
+  ASSERT_EQ(KDR_OK, ntoh("Outer", &back2, bytes({0, 0, 0, 3, 5, 6, 0x99, 0x42})));
+  EXPECT_EQ(7, consumed_);
+}
+
+TEST_F(MetaConvert, LengthTooLargeForItsField) {
+  add_meta(lib(), "Big", 1, {entry("Len", "tinyuint"), entry("Data", "tinyuint", "300")}, nullptr, "Len");
+  std::vector<uint8_t> host(301, 1);
+  std::vector<uint8_t> out;
+  EXPECT_EQ(KDR_ERR_VALUE_OUT_OF_RANGE, hton("Big", host, &out, 512));
+}
+
+TEST_F(MetaConvert, NestingDeeperThan32Frames) {
+  add_meta(lib(), "L0", 1, {entry("V", "tinyuint")});
+  std::vector<std::string> names{"L0"};
+  for (int i = 1; i <= 32; ++i) {
+    names.push_back("L" + std::to_string(i));
+    add_meta(lib(), names[i].c_str(), 1, {entry("In", names[i - 1].c_str())});
+  }
+  std::vector<uint8_t> host(1, 5), out;
+  EXPECT_EQ(KDR_OK, hton("L31", host, &out));  // 32 frames
+  EXPECT_EQ(bytes({5}), out);
+  EXPECT_EQ(KDR_ERR_TOO_DEEP, hton("L32", host, &out));
+  std::vector<uint8_t> back(1);
+  EXPECT_EQ(KDR_ERR_TOO_DEEP, ntoh("L32", &back, bytes({5})));
+}
+
+TEST_F(MetaConvert, UnionSelectorWithoutMemberAndStructArrays) {
+  add_meta(lib(), "P", 1, {entry("X", "short")});
+  kdr_entry_def a = entry("A", "P");
+  a.id = "1";
+  kdr_entry_def b = entry("B", "int");
+  b.id = "2";
+  add_meta(lib(), "U", 0, {a, b});
+  kdr_entry_def u = entry("Val", "U");
+  u.select = "Kind";
+  add_meta(lib(), "Tagged", 1, {entry("Kind", "tinyuint"), u, entry("Pts", "P", "3", "Kind")});
+  std::vector<uint8_t> host = bytes({2, 1, 2, 3, 4, 0x10, 0, 0x20, 0, 0x30, 0});
+  std::vector<uint8_t> out;
+  ASSERT_EQ(KDR_OK, hton("Tagged", host, &out));
+  EXPECT_EQ(bytes({2, 4, 3, 2, 1, 0, 0x10, 0, 0x20}), out);
+  host[0] = 0;  // no member, no points
+  ASSERT_EQ(KDR_OK, hton("Tagged", host, &out));
+  EXPECT_EQ(bytes({0}), out);
+  host[0] = 4;
+  EXPECT_EQ(KDR_ERR_BAD_REFER, hton("Tagged", host, &out));
+}
+
+TEST_F(MetaConvert, EntryVariants) {
+  add_meta(lib(), "P", 1, {entry("X", "short"), entry("Y", "short")});
+  kdr_entry_def un = entry("Un", "int");
+  un.id = "1";
+  add_meta(lib(), "U", 0, {un});
+  kdr_entry_def sel = entry("Sel", "U");
+  sel.select = "N";
+  add_meta(lib(), "Shape", 1, {entry("N", "int"), entry("Pts", "P", "2"), sel});
+  const kdr_meta* shape = meta("Shape");
+  std::vector<uint8_t> host = bytes({1, 0, 2, 0, 3, 0, 4, 0});
+  std::vector<uint8_t> out(16);
+  kdr_buffer n{out.data(), 16};
+  kdr_buffer h{host.data(), 8};
+  ASSERT_EQ(KDR_OK, kdr_entry_hton(shape, 1, &n, &h, 0));
+  EXPECT_EQ(8, n.len);
+  EXPECT_EQ(8, h.len);
+  EXPECT_EQ(bytes({0, 1, 0, 2, 0, 3, 0, 4}), std::vector<uint8_t>(out.begin(), out.begin() + 8));
+  std::vector<uint8_t> back(8, 0);
+  kdr_buffer bn{out.data(), 8};
+  kdr_buffer bh{back.data(), 8};
+  ASSERT_EQ(KDR_OK, kdr_entry_ntoh(shape, 1, &bh, &bn, 0));
+  EXPECT_EQ(host, back);
+  int32_t value = 0x01020304;
+  kdr_buffer vh{reinterpret_cast<uint8_t*>(&value), 4};
+  n = {out.data(), 16};
+  ASSERT_EQ(KDR_OK, kdr_entry_hton(shape, 0, &n, &vh, 0));
+  EXPECT_EQ(bytes({1, 2, 3, 4}), std::vector<uint8_t>(out.begin(), out.begin() + 4));
+  EXPECT_EQ(KDR_ERR_BAD_META_TYPE, kdr_entry_hton(shape, 2, &n, &vh, 0));
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_entry_hton(shape, 3, &n, &vh, 0));
+}
+
+}  // namespace
