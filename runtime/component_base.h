@@ -3,7 +3,9 @@
 //
 // Slot layout of a component object: the interface's slots (IComponent's
 // eight, then the interface's own), then ComponentFinalize and
-// GetRegistryPath, then the destructor.
+// GetRegistryPath, then whatever the component class adds. The destructor is
+// not virtual, so that it takes no slot: Release deletes the object as the
+// component class it is (the Derived parameter).
 #ifndef KORVO_RUNTIME_COMPONENT_BASE_H
 #define KORVO_RUNTIME_COMPONENT_BASE_H
 
@@ -30,25 +32,30 @@ void CopyRegistryPathFor(const char* path, char* out, int32_t size);
 // Opened by every guarded operation for its whole duration. When the last
 // guard closes on a component whose release was asked for meanwhile, the
 // release completes.
+//
+// The count is one atomic word that also carries "a release is waiting", so
+// that exactly one party destroys the object even when guards close on
+// another thread than the release (a thread component's WaitStop runs on
+// its worker while the owner releases).
 class ComponentCallGuard {
  public:
-  ComponentCallGuard(int32_t* alive, int32_t* busy, IComponent* component)
-      : alive_(alive), busy_(busy), component_(component) {
-    ++*busy_;
+  static constexpr uint32_t kReleasePending = 0x80000000u;
+
+  ComponentCallGuard(std::atomic<uint32_t>* calls, IComponent* component) : calls_(calls), component_(component) {
+    calls_->fetch_add(1);
   }
   ~ComponentCallGuard() {
-    if (--*busy_ == 0 && *alive_ == 0) component_->Release(0);
+    if (calls_->fetch_sub(1) == (kReleasePending | 1)) component_->Release(0);
   }
   ComponentCallGuard(const ComponentCallGuard&) = delete;
   ComponentCallGuard& operator=(const ComponentCallGuard&) = delete;
 
  private:
-  int32_t* alive_;
-  int32_t* busy_;
+  std::atomic<uint32_t>* calls_;
   IComponent* component_;
 };
 
-template <class Interface, uint32_t kId>
+template <class Derived, class Interface, uint32_t kId>
 class TComponentBase : public Interface {
  public:
   static constexpr uint32_t kComponentId = kId;
@@ -69,31 +76,31 @@ class TComponentBase : public Interface {
     CopyRegistryPathFor(path, out, size);
   }
 
-  virtual ~TComponentBase() {
-    if (alive_ || busy_) ReportDestroyedWhileInUse(this, kId);
-    if (singleton_slot_) singleton_slot_->store(nullptr);
-  }
-
   // Set by the singleton creator so that a destroyed singleton is made anew.
   void SetSingletonSlot(std::atomic<IComponent*>* slot) { singleton_slot_ = slot; }
 
  protected:
+  ~TComponentBase() {
+    if (alive_.load() || (calls_.load() & ~ComponentCallGuard::kReleasePending)) ReportDestroyedWhileInUse(this, kId);
+    if (singleton_slot_) singleton_slot_->store(nullptr);
+  }
+
   // release_lock 1 makes a release with force 0 do nothing (singletons).
   explicit TComponentBase(int32_t release_lock = 0) : release_lock_(release_lock) {}
 
   // Opens the call guard of a public operation; a call on a released
   // component is reported and runs anyway.
   ComponentCallGuard GuardCall(const char* operation) {
-    if (!alive_) ReportCallOnReleased(this, kId, operation);
-    return ComponentCallGuard(&alive_, &busy_, this);
+    if (!alive_.load()) ReportCallOnReleased(this, kId, operation);
+    return ComponentCallGuard(&calls_, this);
   }
 
   ComponentRefCache& RefCache() { return ref_cache_; }
-  int32_t IsAlive() const { return alive_; }
+  int32_t IsAlive() const { return alive_.load(); }
 
  private:
-  int32_t alive_ = 1;
-  int32_t busy_ = 0;
+  std::atomic<int32_t> alive_{1};
+  std::atomic<uint32_t> calls_{0};  // open guards, and kReleasePending
   const int32_t release_lock_;
   int32_t free_on_unload_ = 0;
   bool finalizing_ = false;  // a release reached from inside ComponentFinalize does nothing
@@ -101,28 +108,30 @@ class TComponentBase : public Interface {
   std::atomic<IComponent*>* singleton_slot_ = nullptr;
 };
 
-template <class Interface, uint32_t kId>
-void KORVO_CALL TComponentBase<Interface, kId>::Release(int32_t force) {
+template <class Derived, class Interface, uint32_t kId>
+void KORVO_CALL TComponentBase<Derived, Interface, kId>::Release(int32_t force) {
   if (!DllSafeFlag() || finalizing_) return;
   // A forced release that found calls in progress is completed later by the
   // last guard with force 0; the release lock must not stop that.
-  if (release_lock_ && !force && alive_) return;
-  if (alive_) {
+  if (release_lock_ && !force && alive_.load()) return;
+  if (alive_.load()) {
     // The finalization counts as a call in progress, so that guards closing
     // inside it, or callbacks releasing again, cannot destroy the object
     // under our feet.
     finalizing_ = true;
-    ++busy_;
+    calls_.fetch_add(1);
     ComponentFinalize();
     ref_cache_.ReleaseCached();
-    --busy_;
+    calls_.fetch_sub(1);
     finalizing_ = false;
-    alive_ = 0;
+    alive_.store(0);
   }
-  if (busy_ == 0) {
+  // Destroy now when no call is open; otherwise the last guard to close does.
+  uint32_t previous = calls_.fetch_or(ComponentCallGuard::kReleasePending);
+  if ((previous & ~ComponentCallGuard::kReleasePending) == 0) {
     uint32_t id = GetComponentID();
     IComponent* self = this;
-    delete this;
+    delete static_cast<Derived*>(this);
     RemoveComponent(self, id != kComponentIdFactory ? 1 : 0);
   }
 }

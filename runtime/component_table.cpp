@@ -32,6 +32,10 @@ namespace korvo {
 extern const ComponentUnit kIntervalUnit;
 extern const ComponentUnit kTimeoutUnit;
 extern const ComponentUnit kMemoryAllocatorUnit;
+extern const ComponentUnit kThreadUnit;
+extern const ComponentUnit kBase64Unit;
+extern const ComponentUnit kMD5DigestUnit;
+extern const ComponentUnit kSymmetricCipherUnit;
 
 namespace {
 
@@ -39,6 +43,10 @@ const ComponentUnit* const kComponentTable[] = {
     &kIntervalUnit,
     &kTimeoutUnit,
     &kMemoryAllocatorUnit,
+    &kThreadUnit,
+    &kBase64Unit,
+    &kMD5DigestUnit,
+    &kSymmetricCipherUnit,
 };
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace korvo {
 
-class CMemoryAllocator : public TComponentBase<IMemoryAllocator, kComponentIdAllocator> {
+class CMemoryAllocator final : public TComponentBase<CMemoryAllocator, IMemoryAllocator, kComponentIdAllocator> {
  public:
   CMemoryAllocator();
 

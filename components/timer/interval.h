@@ -9,7 +9,7 @@
 
 namespace korvo {
 
-class CInterval : public TComponentBase<IInterval, IInterval::kComponentId> {
+class CInterval final : public TComponentBase<CInterval, IInterval, IInterval::kComponentId> {
  public:
   static constexpr uint32_t kNoTimer = 0xFFFFFFFFu;
 

@@ -9,7 +9,7 @@
 
 namespace korvo {
 
-class CTimeout : public TComponentBase<ITimeout, ITimeout::kComponentId> {
+class CTimeout final : public TComponentBase<CTimeout, ITimeout, ITimeout::kComponentId> {
  public:
   static constexpr uint32_t kNoTimer = 0xFFFFFFFFu;
 

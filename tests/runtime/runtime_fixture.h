@@ -32,10 +32,11 @@ struct ThingCounters {
 ThingCounters& Counters();
 
 template <uint32_t kId, int32_t kReleaseLock>
-class TTestThing : public korvo::TComponentBase<ITestThing, kId> {
+class TTestThing final : public korvo::TComponentBase<TTestThing<kId, kReleaseLock>, ITestThing, kId> {
  public:
-  TTestThing() : korvo::TComponentBase<ITestThing, kId>(kReleaseLock) {}
-  ~TTestThing() override { ++Counters().destroyed; }
+  using Base = korvo::TComponentBase<TTestThing<kId, kReleaseLock>, ITestThing, kId>;
+  TTestThing() : Base(kReleaseLock) {}
+  ~TTestThing() { ++Counters().destroyed; }
   void KORVO_CALL Call(const std::function<void()>* inside) override {
     auto guard = this->GuardCall("Call");
     if (inside && *inside) (*inside)();
@@ -44,7 +45,7 @@ class TTestThing : public korvo::TComponentBase<ITestThing, kId> {
     ++Counters().finalized;
     if (Counters().on_finalize) Counters().on_finalize(this);
   }
-  using korvo::TComponentBase<ITestThing, kId>::IsAlive;
+  using Base::IsAlive;
   korvo::ComponentRefCache& Cache() { return this->RefCache(); }
 };
 
@@ -56,7 +57,8 @@ constexpr int32_t kNullCreatorId = 9003;
 constexpr int32_t kTestSourceId = 9010;
 
 // An event source: the sink map is reached through IEventSource.
-class CTestSource : public korvo::TComponentBase<ITestThing, kTestSourceId>, public korvo::TEventSinkMap {
+class CTestSource final : public korvo::TComponentBase<CTestSource, ITestThing, kTestSourceId>,
+                          public korvo::TEventSinkMap {
  public:
   void KORVO_CALL Call(const std::function<void()>*) override {}
   void KORVO_CALL ComponentFinalize() override {}

@@ -24,6 +24,10 @@ enum { kExitOk = 0, kExitFailure = 1, kExitUsage = 2 };
 
 int RunComponents(const GlobalOptions& options, const std::vector<std::string>& args);
 int RunDemo(const GlobalOptions& options, const std::vector<std::string>& args);
+int RunBase64(const GlobalOptions& options, const std::vector<std::string>& args);  // cmd_base64.cpp
+int RunMd5(const GlobalOptions& options, const std::vector<std::string>& args);     // cmd_md5.cpp
+int RunTea(const GlobalOptions& options, const std::vector<std::string>& args);     // cmd_cipher.cpp
+int RunAes(const GlobalOptions& options, const std::vector<std::string>& args);     // cmd_cipher.cpp
 
 // Prints "korvo: <message>" on standard error and returns the status.
 int Fail(int status, const std::string& message);

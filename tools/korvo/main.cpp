@@ -8,6 +8,8 @@
 #include "tools/korvo/commands.h"
 
 namespace korvo_tool {
+
+
 namespace {
 
 const Command kCommands[] = {
@@ -24,6 +26,43 @@ const Command kCommands[] = {
      "Loads the factory, creates components through it and shows what the\n"
      "library does, including its debugger output.\n",
      RunDemo},
+    {"base64", "Base64 text of standard input, or the bytes of Base64 text",
+     "usage: korvo [--registry PATH] base64 encode\n"
+     "       korvo [--registry PATH] base64 decode\n"
+     "\n"
+     "encode writes standard input as one line of Base64 text (standard\n"
+     "alphabet, \"=\" padding), nothing for an empty input. decode writes the\n"
+     "bytes of the Base64 text on standard input, skipping every character\n"
+     "outside the alphabet (line breaks, blanks, \"=\"). Both go through the\n"
+     "Base64 component (7).\n",
+     RunBase64},
+    {"md5", "MD5 digest of files, as md5sum prints them",
+     "usage: korvo [--registry PATH] md5 FILE...\n"
+     "\n"
+     "Prints \"<32 hex digits>  <file>\" for each file, through the digest\n"
+     "component (65). A file that cannot be read gets a line on standard\n"
+     "error and makes the exit status 1; the other files are still printed.\n",
+     RunMd5},
+    {"tea", "TEA-VX encipher or decipher standard input",
+     "usage: korvo [--registry PATH] tea encrypt --key HEX32\n"
+     "       korvo [--registry PATH] tea decrypt --key HEX32\n"
+     "\n"
+     "Enciphers or deciphers standard input to standard output in the TEA-VX\n"
+     "framing of the session protocol, through the symmetric cipher component\n"
+     "(64). The key is 16 bytes as 32 hexadecimal digits. Enciphering the same\n"
+     "input twice gives different ciphertexts (random padding and salt). A\n"
+     "ciphertext that does not decipher writes nothing and exits with 1.\n",
+     RunTea},
+    {"aes", "AES-framing encipher or decipher standard input",
+     "usage: korvo aes encrypt --key HEX32\n"
+     "       korvo aes decrypt --key HEX32\n"
+     "\n"
+     "Enciphers or deciphers standard input to standard output in the AES\n"
+     "framing of the session protocol (AES-128-CBC, constant vector, \"mzk5r\"\n"
+     "trailer). The key is 16 bytes as 32 hexadecimal digits. An empty input\n"
+     "cannot be enciphered. A ciphertext that does not decipher writes\n"
+     "nothing and exits with 1.\n",
+     RunAes},
 };
 
 void PrintUsage(FILE* out) {
