@@ -5,6 +5,9 @@
 
 #include "korvo/memory_allocator.h"
 #include "korvo/platform/debug.h"
+#include "korvo/platform/time.h"
+#include "korvo/platform/window.h"
+#include "korvo/timer.h"
 #include "tools/korvo/commands.h"
 #include "tools/korvo/factory_host.h"
 
@@ -37,6 +40,41 @@ int DemoAllocator(const FactoryHost& host) {
   allocator->Release(1);
   (void)b;  // left outstanding on purpose: it is the leak the report names
   return kExitOk;
+}
+
+// Sinks of the timer demo: the interval ticks until the timeout ends the loop.
+struct TimerDemo : korvo::IIntervalEvent, korvo::ITimeoutEvent {
+  korvo::IInterval* interval = nullptr;
+  uint32_t start = 0;
+  int ticks = 0;
+  void KORVO_CALL IntervalEventReserved() override {}
+  void KORVO_CALL TimeoutEventReserved() override {}
+  void KORVO_CALL OnInterval(uintptr_t param) override {
+    std::printf("  %3u ms  interval tick %d (param %zu)\n", kp_tick_count() - start, ++ticks, static_cast<size_t>(param));
+  }
+  void KORVO_CALL OnTimeout(uintptr_t param) override {
+    std::printf("  %3u ms  timeout fired (param %zu): clearing the interval, leaving the loop\n",
+                kp_tick_count() - start, static_cast<size_t>(param));
+    interval->ClearInterval();
+    kp_post_quit_message(0);
+  }
+};
+
+int DemoTimers(const FactoryHost& host) {
+  std::printf("\n-- timers (components 50 and 51) on this thread's message loop\n");
+  auto* interval = host.CreateAs<korvo::IInterval>();
+  auto* timeout = host.CreateAs<korvo::ITimeout>();
+  if (!interval || !timeout) return Fail(kExitFailure, "the timer components could not be created");
+  TimerDemo demo;
+  demo.interval = interval;
+  demo.start = kp_tick_count();
+  interval->SetInterval(25, &demo, 1, 0, nullptr);
+  timeout->SetTimeout(110, &demo, 2, nullptr);
+  std::printf("interval every 25 ms, timeout after 110 ms; running the loop\n");
+  kp_run_message_loop();
+  interval->Release(0);
+  timeout->Release(0);
+  return demo.ticks >= 3 ? kExitOk : Fail(kExitFailure, "the interval did not tick");
 }
 
 int DemoLibraryLifecycle(const FactoryHost& host) {
@@ -72,6 +110,7 @@ int RunDemo(const GlobalOptions& options, const std::vector<std::string>& args) 
   std::printf("\n");
 
   int status = DemoAllocator(host);
+  if (status == kExitOk) status = DemoTimers(host);
   if (status == kExitOk) status = DemoLibraryLifecycle(host);
   std::fflush(stdout);
   kp_debug_set_sink(nullptr, nullptr);

@@ -8,8 +8,6 @@
 #include "tools/korvo/commands.h"
 
 namespace korvo_tool {
-
-
 namespace {
 
 const Command kCommands[] = {
