@@ -1,8 +1,6 @@
 // interval.cpp -- the repeating timer component.
 #include "components/timer/interval.h"
 
-#include <atomic>
-
 namespace korvo {
 namespace {
 // Library-wide: every start of any CInterval takes the next ID; IDs are
@@ -10,35 +8,24 @@ namespace {
 std::atomic<uint32_t> g_last_interval_id{0};
 }  // namespace
 
-CInterval::CInterval() : log_(IInterval::kComponentId) {}
-
 uint32_t KORVO_CALL CInterval::SetInterval(uint32_t dwMilliSeconds, IIntervalEvent* event, uintptr_t param,
                                            uint32_t reserved, IComponent* creator) {
   auto guard = GuardCall("SetInterval");
-  dwCreatorObjectID = creator ? creator->GetComponentID() : 0;
-  static_cast<IInterval*>(this)->ClearInterval();
-  if (!event) return 0;
-  event_ = event;
-  dwParam = param;
-  period_ = dwMilliSeconds;
-  reserved_ = reserved;
-  m_dwTimerID = ++g_last_interval_id;
-  dispatcher_.Start(m_dwTimerID, dwMilliSeconds, [this](uint32_t key, uint32_t tick) { OnTimer(key, tick); });
+  if (event) {
+    period_ = dwMilliSeconds;
+    reserved_ = reserved;
+  }
+  StartTimer(dwMilliSeconds, event, param, creator, g_last_interval_id);
   return 0;
 }
 
-void KORVO_CALL CInterval::ClearInterval() {
-  if (m_dwTimerID == kNoTimer) return;
-  dispatcher_.Stop(m_dwTimerID);
-  dwParam = 0;
-  m_dwTimerID = kNoTimer;
-  event_ = nullptr;
-}
+void KORVO_CALL CInterval::ClearInterval() { ClearTimer(); }
 
 void KORVO_CALL CInterval::ComponentFinalize() { ClearInterval(); }
 
 void CInterval::OnTimer(uint32_t key, uint32_t) {
-  // A late tick of a replaced or cleared timer does not match.
+  // No guard: a late tick of a replaced or cleared timer does not match, and
+  // nothing of the object is touched after the sink returns.
   if (key == m_dwTimerID && event_) event_->OnInterval(dwParam);
 }
 

@@ -1,36 +1,20 @@
 // timeout.cpp -- the one-shot timer component.
 #include "components/timer/timeout.h"
 
-#include <atomic>
-
 namespace korvo {
 namespace {
 // Library-wide, counted apart from the intervals' IDs.
 std::atomic<uint32_t> g_last_timeout_id{0};
 }  // namespace
 
-CTimeout::CTimeout() : log_(ITimeout::kComponentId) {}
-
 uint32_t KORVO_CALL CTimeout::SetTimeout(uint32_t dwMilliSeconds, ITimeoutEvent* event, uintptr_t param,
                                          IComponent* creator) {
   auto guard = GuardCall("SetTimeout");
-  dwCreatorObjectID = creator ? creator->GetComponentID() : 0;
-  static_cast<ITimeout*>(this)->ClearTimeout();
-  if (!event) return 0;
-  event_ = event;
-  dwParam = param;
-  m_dwTimerID = ++g_last_timeout_id;
-  dispatcher_.Start(m_dwTimerID, dwMilliSeconds, [this](uint32_t key, uint32_t tick) { OnTimer(key, tick); });
+  StartTimer(dwMilliSeconds, event, param, creator, g_last_timeout_id);
   return 0;
 }
 
-void KORVO_CALL CTimeout::ClearTimeout() {
-  if (m_dwTimerID == kNoTimer) return;
-  dispatcher_.Stop(m_dwTimerID);
-  dwParam = 0;
-  m_dwTimerID = kNoTimer;
-  event_ = nullptr;
-}
+void KORVO_CALL CTimeout::ClearTimeout() { ClearTimer(); }
 
 void KORVO_CALL CTimeout::ComponentFinalize() { ClearTimeout(); }
 
