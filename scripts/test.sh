@@ -24,7 +24,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 echo "== thread sanitizer (threaded tests)"
 cmake -S . -B build-tsan -DKORVO_TSAN=ON -DKORVO_BENCH=OFF
-cmake --build build-tsan -j"$jobs"
+cmake --build build-tsan -j"$jobs" --target threaded_tests
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threaded --no-tests=ignore
 
 echo "== fuzz targets (${fuzz_seconds}s each)"

@@ -1,4 +1,8 @@
-/* file.h -- file attributes and append-only log files. */
+/* file.h -- files, directories and directory searches.
+ *
+ * Paths take either separator. Share modes are accepted for the platform's
+ * sake; this host does not enforce them. Sizes and offsets are 64-bit.
+ */
 #ifndef KORVO_PLATFORM_FILE_H
 #define KORVO_PLATFORM_FILE_H
 
@@ -10,8 +14,25 @@ typedef intptr_t kp_file_t;
 #define KP_INVALID_FILE ((kp_file_t)-1)
 
 #define KP_FILE_ATTR_INVALID 0xFFFFFFFFu
+#define KP_FILE_ATTR_READONLY 0x01u
 #define KP_FILE_ATTR_DIRECTORY 0x10u
+#define KP_FILE_ATTR_ARCHIVE 0x20u
 #define KP_FILE_ATTR_NORMAL 0x80u
+
+/* kp_file_open access, share and disposition values. */
+#define KP_FILE_READ 0x1u
+#define KP_FILE_WRITE 0x2u
+#define KP_SHARE_NONE 0x0u
+#define KP_SHARE_READ 0x1u
+#define KP_SHARE_WRITE 0x2u
+#define KP_CREATE_ALWAYS 2u /* create, or empty an existing file */
+#define KP_OPEN_EXISTING 3u /* fail when missing */
+#define KP_OPEN_ALWAYS 4u   /* open, or create when missing */
+
+/* kp_file_seek origins. */
+#define KP_SEEK_BEGIN 0
+#define KP_SEEK_CURRENT 1
+#define KP_SEEK_END 2
 
 /* KP_FILE_ATTR_INVALID when the path does not exist. */
 KP_API uint32_t kp_file_attributes(const char* path);
@@ -26,6 +47,45 @@ KP_API int kp_file_seek_end(kp_file_t file);
 /* Writes all bytes synchronously; 1 on success, 0 on failure. */
 KP_API int kp_file_write(kp_file_t file, const void* data, uint32_t size);
 KP_API void kp_file_close(kp_file_t file);
+
+/* Opens a file; KP_INVALID_FILE on failure (kp_last_error tells why). */
+KP_API kp_file_t kp_file_open(const char* path, uint32_t access, uint32_t share, uint32_t disposition);
+/* Reads up to size bytes at the current position; 1 on success (*read may
+ * be short at the end of the file), 0 on failure. */
+KP_API int kp_file_read(kp_file_t file, void* data, uint32_t size, uint32_t* read);
+/* Moves the position; 1 on success with the new position in *position. */
+KP_API int kp_file_seek(kp_file_t file, int64_t offset, int origin, uint64_t* position);
+KP_API int kp_file_get_size(kp_file_t file, uint64_t* size);
+/* Ends the file at the current position (shortening or lengthening it). */
+KP_API int kp_file_set_end(kp_file_t file);
+KP_API int kp_file_flush(kp_file_t file);
+
+/* Whole-file and directory operations; 1 on success, 0 on failure. */
+KP_API int kp_file_delete(const char* path);
+KP_API int kp_file_copy(const char* from, const char* to, int fail_if_exists);
+KP_API int kp_file_move(const char* from, const char* to);
+/* Only KP_FILE_ATTR_READONLY has an effect here (the write permission). */
+KP_API int kp_file_set_attributes(const char* path, uint32_t attributes);
+KP_API int kp_dir_create(const char* path);
+KP_API int kp_dir_remove(const char* path); /* an empty directory */
+
+/* The absolute form of a path, "." and ".." folded, in host form. Returns
+ * the length, 0 on failure or when it does not fit. */
+KP_API size_t kp_full_path(const char* path, char* out, size_t size);
+
+/* Directory searches: a pattern "dir/NAME" where NAME may hold '*' and '?'
+ * (matched without regard to case; "*.*" matches every name). Entries "."
+ * and ".." are reported, as the platform's search does. */
+typedef struct kp_find_data_s {
+  char name[260];
+  uint32_t attributes;
+  uint64_t size;
+} kp_find_data_t;
+typedef struct kp_find_s* kp_find_t; /* NULL: nothing found */
+
+KP_API kp_find_t kp_find_first(const char* pattern, kp_find_data_t* data);
+KP_API int kp_find_next(kp_find_t find, kp_find_data_t* data);
+KP_API void kp_find_close(kp_find_t find);
 
 KP_END_DECLS
 

@@ -1,0 +1,144 @@
+// file_test.cpp -- files, whole-file operations, full paths and searches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "korvo/platform/file.h"
+#include "tests/support/temp_dir.h"
+
+namespace korvo_test {
+namespace {
+
+TEST(File, OpenDispositions) {
+  TempDir dir;
+  std::string path = dir / "a.bin";
+  EXPECT_EQ(kp_file_open(path.c_str(), KP_FILE_READ, KP_SHARE_READ, KP_OPEN_EXISTING), KP_INVALID_FILE);
+  kp_file_t f = kp_file_open(path.c_str(), KP_FILE_READ | KP_FILE_WRITE, KP_SHARE_READ, KP_OPEN_ALWAYS);
+  ASSERT_NE(f, KP_INVALID_FILE);
+  EXPECT_EQ(kp_file_write(f, "hello world", 11), 1);
+  kp_file_close(f);
+
+  f = kp_file_open(path.c_str(), KP_FILE_READ, KP_SHARE_READ, KP_OPEN_EXISTING);
+  ASSERT_NE(f, KP_INVALID_FILE);
+  uint64_t size = 0;
+  EXPECT_EQ(kp_file_get_size(f, &size), 1);
+  EXPECT_EQ(size, 11u);
+  char buf[32] = {0};
+  uint32_t got = 0;
+  EXPECT_EQ(kp_file_read(f, buf, sizeof buf, &got), 1);
+  EXPECT_EQ(got, 11u) << "a short read at the end is no failure";
+  EXPECT_EQ(kp_file_read(f, buf, sizeof buf, &got), 1);
+  EXPECT_EQ(got, 0u);
+  kp_file_close(f);
+
+  f = kp_file_open(path.c_str(), KP_FILE_WRITE, KP_SHARE_NONE, KP_CREATE_ALWAYS);
+  ASSERT_NE(f, KP_INVALID_FILE);
+  kp_file_close(f);
+  EXPECT_EQ(ReadFile(path), "") << "create-always empties an existing file";
+  EXPECT_EQ(kp_file_open(dir.path().c_str(), KP_FILE_READ, KP_SHARE_READ, KP_OPEN_EXISTING), KP_INVALID_FILE)
+      << "a directory is no file";
+  EXPECT_EQ(kp_file_open(path.c_str(), 0, 0, KP_OPEN_EXISTING), KP_INVALID_FILE);
+}
+
+TEST(File, SeekAndSetEndShortenAndLengthen) {
+  TempDir dir;
+  std::string path = dir.Write("b.bin", "0123456789");
+  kp_file_t f = kp_file_open(path.c_str(), KP_FILE_READ | KP_FILE_WRITE, KP_SHARE_READ, KP_OPEN_EXISTING);
+  uint64_t at = 0;
+  EXPECT_EQ(kp_file_seek(f, 4, KP_SEEK_BEGIN, &at), 1);
+  EXPECT_EQ(at, 4u);
+  EXPECT_EQ(kp_file_set_end(f), 1);
+  EXPECT_EQ(kp_file_seek(f, -1, KP_SEEK_END, &at), 1);
+  EXPECT_EQ(at, 3u);
+  EXPECT_EQ(kp_file_seek(f, 8, KP_SEEK_CURRENT, &at), 1);
+  EXPECT_EQ(kp_file_set_end(f), 1);
+  EXPECT_EQ(kp_file_flush(f), 1);
+  kp_file_close(f);
+  EXPECT_EQ(ReadFile(path), std::string("0123") + std::string(7, '\0'));
+}
+
+TEST(File, CopyMoveDeleteAndAttributes) {
+  TempDir dir;
+  std::string a = dir.Write("a.txt", "content");
+  std::string b = dir / "b.txt";
+  EXPECT_EQ(kp_file_copy(a.c_str(), b.c_str(), 1), 1);
+  EXPECT_EQ(ReadFile(b), "content");
+  EXPECT_EQ(kp_file_copy(a.c_str(), b.c_str(), 1), 0) << "the target exists";
+  EXPECT_EQ(kp_file_copy(a.c_str(), b.c_str(), 0), 1) << "overwriting allowed";
+  EXPECT_EQ(kp_file_copy((dir / "none").c_str(), b.c_str(), 0), 0);
+
+  std::string c = dir / "sub\\c.txt";
+  EXPECT_EQ(kp_dir_create((dir / "sub").c_str()), 1);
+  EXPECT_EQ(kp_dir_create((dir / "sub").c_str()), 0) << "exists already";
+  EXPECT_EQ(kp_file_move(b.c_str(), c.c_str()), 1);
+  EXPECT_FALSE(kp_file_exists(b.c_str()));
+  EXPECT_EQ(ReadFile(dir / "sub/c.txt"), "content");
+  EXPECT_EQ(kp_file_move(a.c_str(), c.c_str()), 0) << "no replacing";
+
+  EXPECT_EQ(kp_file_set_attributes(c.c_str(), KP_FILE_ATTR_READONLY), 1);
+  EXPECT_EQ(kp_file_attributes(c.c_str()), KP_FILE_ATTR_NORMAL | KP_FILE_ATTR_READONLY);
+  EXPECT_EQ(kp_file_set_attributes(c.c_str(), KP_FILE_ATTR_ARCHIVE), 1);
+  EXPECT_EQ(kp_file_attributes(c.c_str()), KP_FILE_ATTR_NORMAL);
+  kp_file_t w = kp_file_open(c.c_str(), KP_FILE_WRITE, KP_SHARE_NONE, KP_OPEN_EXISTING);
+  EXPECT_NE(w, KP_INVALID_FILE) << "writable again";
+  kp_file_close(w);
+
+  EXPECT_EQ(kp_dir_remove((dir / "sub").c_str()), 0) << "not empty";
+  EXPECT_EQ(kp_file_delete((dir / "sub").c_str()), 0) << "a directory is not deleted as a file";
+  EXPECT_EQ(kp_file_delete(c.c_str()), 1);
+  EXPECT_EQ(kp_file_delete(c.c_str()), 0);
+  EXPECT_EQ(kp_dir_remove((dir / "sub").c_str()), 1);
+}
+
+TEST(File, FullPathFoldsDotsAndSeparators) {
+  char out[512];
+  ASSERT_GT(kp_full_path("/a/b/../c/./d//e", out, sizeof out), 0u);
+  EXPECT_STREQ(out, "/a/c/d/e");
+  ASSERT_GT(kp_full_path("\\a\\b\\", out, sizeof out), 0u);
+  EXPECT_STREQ(out, "/a/b/") << "a trailing separator stays";
+  ASSERT_GT(kp_full_path("/..", out, sizeof out), 0u);
+  EXPECT_STREQ(out, "/");
+  ASSERT_GT(kp_full_path("rel", out, sizeof out), 0u);
+  EXPECT_EQ(out[0], '/');
+  EXPECT_EQ(kp_full_path("/a/long/path", out, 4), 0u);
+}
+
+TEST(Find, ListsMatchingEntriesWithTheirKind) {
+  TempDir dir;
+  dir.Write("One.TXT", "1");
+  dir.Write("two.txt", "22");
+  dir.Write("three.bin", "333");
+  kp_dir_create((dir / "sub").c_str());
+
+  std::set<std::string> all, txt;
+  kp_find_data_t data;
+  kp_find_t f = kp_find_first((dir.path() + "\\*.*").c_str(), &data);
+  ASSERT_NE(f, nullptr);
+  do {
+    all.insert(data.name);
+    if (std::string(data.name) == "sub") {
+      EXPECT_EQ(data.attributes & KP_FILE_ATTR_DIRECTORY, KP_FILE_ATTR_DIRECTORY);
+    }
+    if (std::string(data.name) == "three.bin") {
+      EXPECT_EQ(data.size, 3u);
+    }
+  } while (kp_find_next(f, &data));
+  kp_find_close(f);
+  EXPECT_EQ(all, (std::set<std::string>{".", "..", "One.TXT", "two.txt", "three.bin", "sub"}));
+
+  f = kp_find_first((dir / "*.txt").c_str(), &data);
+  ASSERT_NE(f, nullptr);
+  do txt.insert(data.name);
+  while (kp_find_next(f, &data));
+  kp_find_close(f);
+  EXPECT_EQ(txt, (std::set<std::string>{"One.TXT", "two.txt"})) << "without regard to case";
+
+  EXPECT_EQ(kp_find_first((dir / "t?o.*").c_str(), &data) != nullptr, true);
+  EXPECT_EQ(kp_find_first((dir / "*.none").c_str(), &data), nullptr);
+  EXPECT_EQ(kp_find_first((dir / "missing/*").c_str(), &data), nullptr);
+}
+
+}  // namespace
+}  // namespace korvo_test
