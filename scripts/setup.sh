@@ -9,6 +9,7 @@ PACKAGES=(
   zlib1g-dev libtinyxml-dev
   clang libclang-rt-14-dev
   libssl-dev
+  protobuf-compiler libprotobuf-dev
 )
 
 missing=()

@@ -474,6 +474,76 @@ TEST_F(MetaConvert, UnionSelectorWithoutMemberAndStructArrays) {
   EXPECT_EQ(KDR_ERR_BAD_REFER, hton("Tagged", host, &out));
 }
 
+// Arrays of fixed structures take a faster road than single entries: every
+// truncation of either buffer must still stop at the same entry, report the
+// same lengths and leave the same bytes as the entry-by-entry walk.
+TEST_F(MetaConvert, StructArraysStopWhereTheBuffersEnd) {
+  add_meta(lib(), "Pt", 1, {entry("X", "short"), entry("Y", "int"), entry("Tag", "char", "3")});
+  add_meta(lib(), "Pts", 1, {entry("N", "short"), entry("P", "Pt", "6", "N"), entry("After", "tinyuint")});
+  std::vector<uint8_t> host(2 + 6 * 9 + 1, 0);
+  host[0] = 5;  // N, little-endian
+  for (int k = 0; k < 5; ++k) {
+    uint8_t* p = host.data() + 2 + 9 * k;
+    p[0] = uint8_t(0x10 + k);  // X = 0x??1k
+    p[1] = 0x01;
+    for (int b = 0; b < 4; ++b) p[2 + b] = uint8_t(0x20 + 4 * k + b);
+    p[6] = 'a';
+    p[7] = uint8_t('b' + k);
+    p[8] = 'c';
+  }
+  host[56] = 0xAB;
+  std::vector<uint8_t> full;
+  ASSERT_EQ(KDR_OK, hton("Pts", host, &full));
+  ASSERT_EQ(48u, full.size());
+  EXPECT_EQ(bytes({0, 5, 0x01, 0x10, 0x23, 0x22, 0x21, 0x20, 'a', 'b', 'c'}),
+            std::vector<uint8_t>(full.begin(), full.begin() + 11));
+  EXPECT_EQ(bytes({0x01, 0x14, 0x33, 0x32, 0x31, 0x30, 'a', 'f', 'c', 0xAB}),
+            std::vector<uint8_t>(full.begin() + 38, full.end()));
+  // Entry boundaries on the wire: N, then X, Y, Tag of each point, then After.
+  std::vector<int32_t> ends = {2};
+  for (int k = 0; k < 5; ++k) {
+    for (int w : {2, 4, 3}) ends.push_back(ends.back() + w);
+  }
+  ends.push_back(48);
+  auto last_end_within = [&](int32_t n) {
+    int32_t best = 0;
+    for (int32_t e : ends) best = e <= n ? e : best;
+    return best;
+  };
+  for (int32_t room = 1; room < 48; ++room) {
+    std::vector<uint8_t> out;
+    EXPECT_EQ(KDR_ERR_NET_NO_SPACE, hton("Pts", host, &out, room)) << room;
+    EXPECT_EQ(std::vector<uint8_t>(full.begin(), full.begin() + last_end_within(room)), out) << room;
+    std::vector<uint8_t> back(host.size(), 0);
+    EXPECT_EQ(KDR_ERR_NET_NO_SPACE, ntoh("Pts", &back, std::vector<uint8_t>(full.begin(), full.begin() + room)))
+        << room;
+    EXPECT_EQ(last_end_within(room), consumed_) << room;
+  }
+  // Host data cut short: the first point's entries one by one; a later point
+  // is begun only when all of it is there; After needs byte 56.
+  for (int32_t size = 1; size < 57; ++size) {
+    int32_t written = 0;
+    if (size >= 2) written = 2;
+    for (int32_t end : {4, 8, 11}) written = size >= end ? end : written;
+    for (int k = 1; k < 5 && size >= 11 + 9 * k; ++k) written = 2 + 9 * (k + 1);
+    std::vector<uint8_t> cut(host.begin(), host.begin() + size), out;
+    EXPECT_EQ(KDR_ERR_HOST_NO_SPACE, hton("Pts", cut, &out)) << size;
+    EXPECT_EQ(std::vector<uint8_t>(full.begin(), full.begin() + written), out) << size;
+    std::vector<uint8_t> back(static_cast<size_t>(size), 0);
+    EXPECT_EQ(KDR_ERR_HOST_NO_SPACE, ntoh("Pts", &back, full)) << size;
+    EXPECT_EQ(written, consumed_) << size;
+    EXPECT_EQ(std::vector<uint8_t>(host.begin(), host.begin() + written),
+              std::vector<uint8_t>(back.begin(), back.begin() + written))
+        << size;
+  }
+  std::vector<uint8_t> back(host.size(), 0xEE);
+  ASSERT_EQ(KDR_OK, ntoh("Pts", &back, full));
+  EXPECT_EQ(48, consumed_);
+  EXPECT_EQ(std::vector<uint8_t>(host.begin(), host.begin() + 47),
+            std::vector<uint8_t>(back.begin(), back.begin() + 47));
+  EXPECT_EQ(0xAB, back[56]);
+}
+
 TEST_F(MetaConvert, EntryVariants) {
   add_meta(lib(), "P", 1, {entry("X", "short"), entry("Y", "short")});
   kdr_entry_def un = entry("Un", "int");

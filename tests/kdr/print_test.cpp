@@ -168,8 +168,9 @@ TEST(Dump, WritesTheDocumentedLines) {
   std::fclose(fp);
   for (const char* line : {
            "\nMetalib(\"tvxapi\"): Magic: 2d6 Build: 8 ID=-1 ver=11 Metas 27/27 Macros:46/46 \n",
-           "Macro Name=\"TPDU_MAGIC\" id=85 Desciption: \n",
-           "macrosgroup[0]: name=TSEC_ENC desc=  ptr:",
+           "Macro Name=\"TPDU_MAGIC\" id=85 Desciption: first byte of every head, the letter U\n",
+           "Macro Name=\"TVX_KEY_LEN\" id=16 Desciption: \n",
+           "macrosgroup[0]: name=TSEC_ENC desc= cipher of the session ptr:",
            "idx: 3 Macro Name=\"TSEC_ENC_AES\" id=3 \n",
            "idx: 0  id=0 Macro Name=\"TSEC_ENC_NONE\"\n",
            "\nMeta(name=\"TPDUBase\") memsize<1340> version<idx:-1, 10, CurVer:11> ID<idx:-1, -1>",

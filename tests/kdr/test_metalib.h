@@ -1,4 +1,4 @@
-// Test images: a metalib with the session packet layouts, built through the builder.
+// Test images: empty images to build into, and writable copies of the built-in "tvxapi".
 #pragma once
 
 #include <cstdint>
@@ -18,8 +18,7 @@ struct Image {
 // Lays out an empty image with room for `metas` metas and 64 macros.
 Image make_empty(int32_t metas = 32, int32_t version = 11, const char* name = "testlib");
 
-// The session packet metalib "tvxapi" (27 metas, 46 macros, 5 groups).
-// Its areas have the documented sizes; the string buffer stays unused.
+// A writable copy of the built-in metalib "tvxapi" (27 metas, 46 macros, 5 groups).
 Image make_session_lib();
 
 // Adds a meta, failing the current test on error.

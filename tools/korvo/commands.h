@@ -28,6 +28,7 @@ int RunBase64(const GlobalOptions& options, const std::vector<std::string>& args
 int RunMd5(const GlobalOptions& options, const std::vector<std::string>& args);     // cmd_md5.cpp
 int RunTea(const GlobalOptions& options, const std::vector<std::string>& args);     // cmd_cipher.cpp
 int RunAes(const GlobalOptions& options, const std::vector<std::string>& args);     // cmd_cipher.cpp
+int RunMetalib(const GlobalOptions& options, const std::vector<std::string>& args);  // cmd_metalib.cpp
 
 // Prints "korvo: <message>" on standard error and returns the status.
 int Fail(int status, const std::string& message);

@@ -61,6 +61,20 @@ const Command kCommands[] = {
      "cannot be enciphered. A ciphertext that does not decipher writes\n"
      "nothing and exits with 1.\n",
      RunAes},
+    {"metalib", "save, dump or hash a metalib image, or dump one meta",
+     "usage: korvo metalib save FILE\n"
+     "       korvo metalib dump [FILE]\n"
+     "       korvo metalib hash [FILE]\n"
+     "       korvo metalib meta [FILE] NAME\n"
+     "\n"
+     "save writes the built-in metalib \"tvxapi\" (the session packet formats)\n"
+     "to FILE as a binary image. dump writes the text dump of the image in\n"
+     "FILE, or of the built-in one without FILE: header, macros, macro\n"
+     "groups, metas with their entries, and the indexes. hash prints the\n"
+     "image's MD5 as 32 hexadecimal digits. meta writes the dump of the meta\n"
+     "NAME alone. A FILE that is not a valid metalib image, or a NAME that\n"
+     "no meta has, gives a message and exit status 1.\n",
+     RunMetalib},
 };
 
 void PrintUsage(FILE* out) {

@@ -1,4 +1,4 @@
-// kdr_dump_metalib: the whole image in a fixed line format, for diagnostics.
+// kdr_dump_metalib and kdr_dump_meta: an image, or one meta, in a fixed line format, for diagnostics.
 #include <cstring>
 
 #include "image.h"
@@ -141,6 +141,14 @@ void kdr_dump_metalib(const kdr_metalib* lib, FILE* stream) {
     if (i % 2 == 0) out.print("\n");
     out.print("<name:%-16s idx:%d  > ", name_index(lib)[i].name, name_index(lib)[i].meta_idx);
   }
+}
+
+void kdr_dump_meta(const kdr_meta* meta, FILE* stream) {
+  if (!meta || !stream) return;
+  const kdr_metalib* lib = lib_of(meta);
+  if (lib->build != KDR_BUILD) return;
+  TextSink out(stream);
+  dump_meta(out, lib, meta);
 }
 
 int kdr_dump_metalib_file(const kdr_metalib* lib, const char* path) {

@@ -67,7 +67,7 @@ int kdr_load_verify_metalib(kdr_metalib** out, const char* path, const char* exp
   const int rc = kdr_load_metalib(&lib, path);
   if (rc != KDR_OK) return rc;
   if (expected_hash) {
-    char hash[33];
+    char hash[33] = {};
     kdr_metalib_hash(lib, hash);
     // Only the first half of the digest text is compared; callers store 16 characters.
     if (std::strncmp(hash, expected_hash, 16) != 0) {

@@ -1,9 +1,11 @@
 // kdr_hton / kdr_ntoh: one table-driven walk over a meta's entries with an
-// explicit 32-frame stack, shared by both directions. Every access to either
-// buffer is checked against its length, so network data never leads outside them.
+// explicit 32-frame stack, shared by both directions, and a fast path for
+// runs of plain numbers (run_plain). Every access to either buffer is checked
+// against its length, so network data never leads outside them.
 #include <algorithm>
 #include <cstring>
 
+#include "host_int.h"
 #include "image.h"
 #include "korvo/kdr/net.h"
 
@@ -24,11 +26,15 @@ struct Frame {
   int32_t version;       // version in force
   int64_t host_base;     // host offset of the current element
   int64_t data_start;    // net offset of the current element's data (after any prefix)
-  int64_t parent_start;  // net data start of the enclosing element
   LengthKind len_kind;
   int32_t len_width;
   int64_t len_off;       // kInside: offset from the data start; kInParent: absolute
   int64_t len_pos;       // absolute position of the current element's length field
+  // The plain entries at the start of each element (see run_plain), known
+  // after the first element: how many, their host extent and net bytes.
+  int32_t plain_end;     // -1 until known
+  int64_t plain_host;
+  int64_t plain_net;
 };
 
 uint64_t read_be(const uint8_t* p, int32_t w) {
@@ -44,30 +50,6 @@ void write_be(uint8_t* p, int32_t w, uint64_t v) {
 // Width of a length field as written: 2, 4 or 8 bytes, anything else one byte.
 int32_t length_width(int32_t w) { return (w == 2 || w == 4 || w == 8) ? w : 1; }
 
-// An integer field of host data by its width: 2 bytes unsigned, 4 signed, 8
-// the low 32 bits, any other width one unsigned byte.
-int32_t read_host_int(const uint8_t* p, int32_t w) {
-  switch (w) {
-    case 2: {
-      uint16_t v;
-      std::memcpy(&v, p, 2);
-      return v;
-    }
-    case 4: {
-      int32_t v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
-    case 8: {
-      uint64_t v;
-      std::memcpy(&v, p, 8);
-      return static_cast<int32_t>(static_cast<uint32_t>(v));
-    }
-    default:
-      return p[0];
-  }
-}
-
 // The same meaning for an indicator read from network data.
 int32_t net_int(uint64_t v, int32_t w) {
   switch (w) {
@@ -81,14 +63,70 @@ int32_t net_int(uint64_t v, int32_t w) {
   }
 }
 
-// Copies n elements of `unit` bytes, reversing each element's bytes for units of 2, 4 and 8.
-void swap_copy(uint8_t* dst, const uint8_t* src, int64_t n, int32_t unit) {
-  if (unit == 1) {
-    std::memcpy(dst, src, static_cast<size_t>(n));
-    return;
+// Copies n elements of `unit` bytes, reversing each element's bytes for
+// units of 2, 4 and 8 (any other unit is reversed byte by byte). The fixed
+// widths swap whole words, which the compiler turns into vector shuffles.
+template <typename Word, Word (*kSwap)(Word)>
+void swap_words(uint8_t* dst, const uint8_t* src, int64_t n) {
+  for (int64_t k = 0; k < n; ++k) {
+    Word w;
+    std::memcpy(&w, src + k * sizeof(Word), sizeof(Word));
+    w = kSwap(w);
+    std::memcpy(dst + k * sizeof(Word), &w, sizeof(Word));
   }
-  for (int64_t k = 0; k < n; ++k, dst += unit, src += unit) {
-    for (int32_t b = 0; b < unit; ++b) dst[b] = src[unit - 1 - b];
+}
+uint16_t swap16(uint16_t v) { return static_cast<uint16_t>(v << 8 | v >> 8); }
+uint32_t swap32(uint32_t v) { return __builtin_bswap32(v); }
+uint64_t swap64(uint64_t v) { return __builtin_bswap64(v); }
+
+// One element: the same as swap_copy with n = 1.
+inline void swap_one(uint8_t* dst, const uint8_t* src, int32_t unit) {
+  switch (unit) {
+    case 1:
+      *dst = *src;
+      return;
+    case 2:
+      dst[0] = src[1];
+      dst[1] = src[0];
+      return;
+    case 4: {
+      uint32_t w;
+      std::memcpy(&w, src, 4);
+      w = swap32(w);
+      std::memcpy(dst, &w, 4);
+      return;
+    }
+    case 8: {
+      uint64_t w;
+      std::memcpy(&w, src, 8);
+      w = swap64(w);
+      std::memcpy(dst, &w, 8);
+      return;
+    }
+    default:
+      for (int32_t b = 0; b < unit; ++b) dst[b] = src[unit - 1 - b];
+  }
+}
+
+void swap_copy(uint8_t* dst, const uint8_t* src, int64_t n, int32_t unit) {
+  switch (unit) {
+    case 1:
+      if (n <= 16) {
+        for (int64_t k = 0; k < n; ++k) dst[k] = src[k];  // short runs: no call
+      } else {
+        std::memcpy(dst, src, static_cast<size_t>(n));
+      }
+      return;
+    case 2:
+      return swap_words<uint16_t, swap16>(dst, src, n);
+    case 4:
+      return swap_words<uint32_t, swap32>(dst, src, n);
+    case 8:
+      return swap_words<uint64_t, swap64>(dst, src, n);
+    default:
+      for (int64_t k = 0; k < n; ++k, dst += unit, src += unit) {
+        for (int32_t b = 0; b < unit; ++b) dst[b] = src[unit - 1 - b];
+      }
   }
 }
 
@@ -110,6 +148,8 @@ class Converter {
     if (rc != KDR_OK) return rc;
     while (depth_ > 0) {
       Frame& f = stack_[depth_ - 1];
+      // Plain entries are numbers and byte runs: struct and union entries never are.
+      if (f.member < 0 && f.next < f.meta->entry_count && entries_of(f.meta)[f.next].type_id >= 2) run_plain(f);
       const kdr_entry* e = next_entry(f);
       const int r = e ? convert_entry(f, e) : finish_element(f);
       if (r != KDR_OK) return r;
@@ -129,6 +169,97 @@ class Converter {
   }
 
  private:
+  // Fast path over the struct frame's next entries while they are numbers or
+  // byte runs of their declared count that take part in this version and fit
+  // both buffers: the common case, with the buffer state held in locals. It
+  // stops at the first other entry, which the generic path then takes on
+  // (reporting any error exactly as for every entry). The plain entries that
+  // open an element are the same in every element of the frame: after the
+  // first, one bounds check covers them all.
+  void run_plain(Frame& f) {
+    const kdr_entry* es = entries_of(f.meta);
+    const int64_t base = f.host_base;
+    uint8_t* const net = net_;
+    uint8_t* const host = host_;
+    int64_t pos = pos_;
+    int32_t i = f.next;
+    if (i == 0 && f.plain_end > 0 && base + f.plain_host <= host_len_ && pos + f.plain_net <= net_len_) {
+      const int32_t stride = f.meta->host_unit;
+      // An element made of plain entries only, without a length field, runs
+      // straight on into the next one: what finish_element and
+      // begin_element would do in between is done here.
+      const bool whole = f.plain_end == f.meta->entry_count && f.len_kind == kNoLength;
+      int64_t b = base;
+      for (;;) {
+        for (i = 0; i < f.plain_end; ++i) {
+          const kdr_entry* e = &es[i];
+          const int64_t start = b + e->host_off;
+          uint8_t* dst = kToNet ? net + pos : host + start;
+          const uint8_t* src = kToNet ? host + start : net + pos;
+          if (e->count == 1) {
+            swap_one(dst, src, e->host_unit);
+          } else {
+            swap_copy(dst, src, e->count, e->host_unit);
+          }
+          pos += int64_t{e->host_unit} * e->count;
+        }
+        host_used_ = std::max(host_used_, b + f.plain_host);
+        if (!whole || f.remaining <= 1) break;
+        const int64_t next = b + stride;
+        if (stride <= 0 || next + stride > host_len_ || next + f.plain_host > host_len_ ||
+            pos + f.plain_net > net_len_) {
+          break;
+        }
+        --f.remaining;
+        b = next;
+        f.host_base = next;
+        f.data_start = pos;
+      }
+      pos_ = pos;
+      f.next = i;
+      return;
+    }
+    const int32_t n = f.meta->entry_count;
+    const int32_t version = f.version;
+    const int64_t net_len = net_len_, host_len = host_len_;
+    const int64_t pos0 = pos;
+    int64_t used = host_used_, extent = 0;
+    bool fits = true;
+    for (; i < n; ++i) {
+      const kdr_entry* e = &es[i];
+      const int32_t count = e->count;
+      if (e->refer_width != 0 || count <= 0 || e->type_id < 2 || is_string(e) || e->version > version ||
+          (e->flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER))) {
+        break;
+      }
+      const int32_t unit = e->host_unit;
+      const int64_t start = base + e->host_off;
+      const int64_t total = int64_t{unit} * count;
+      if (start + total > host_len || pos + total > net_len) {
+        fits = false;
+        break;
+      }
+      uint8_t* dst = kToNet ? net + pos : host + start;
+      const uint8_t* src = kToNet ? host + start : net + pos;
+      if (count == 1) {
+        swap_one(dst, src, unit);
+      } else {
+        swap_copy(dst, src, count, unit);
+      }
+      pos += total;
+      used = std::max(used, start + total);
+      extent = std::max(extent, e->host_off + total);
+    }
+    if (f.next == 0 && fits && f.remaining > 1) {
+      f.plain_end = i;
+      f.plain_host = extent;
+      f.plain_net = pos - pos0;
+    }
+    pos_ = pos;
+    host_used_ = used;
+    f.next = i;
+  }
+
   const kdr_entry* next_entry(Frame& f) {
     const kdr_entry* es = entries_of(f.meta);
     if (f.member >= 0) {
@@ -152,7 +283,7 @@ class Converter {
     f.member_done = false;
     f.remaining = count;
     f.host_base = host_base;
-    f.parent_start = depth_ > 0 ? stack_[depth_ - 1].data_start : 0;
+    f.plain_end = -1;
     f.len_kind = kNoLength;
     f.len_width = 0;
     if (m->st_width > 0) {
@@ -168,7 +299,8 @@ class Converter {
         f.len_off = int64_t{via->si_net_off} - via->net_off;
       } else {
         f.len_kind = kInParent;
-        f.len_off = f.parent_start + via->si_net_off;
+        // The field lies in the parent element, before the entry.
+        f.len_off = (depth_ > 0 ? stack_[depth_ - 1].data_start : 0) + via->si_net_off;
       }
     }
     ++depth_;
@@ -251,8 +383,14 @@ class Converter {
   }
 
   int convert_entry(Frame& f, const kdr_entry* e) {
-    if (e->flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER)) return KDR_OK;
     const int64_t start = f.host_base + e->host_off;
+    // Fast path: a number or byte run of its declared count, in this version.
+    if (e->refer_width == 0 && e->count > 0 && e->type_id >= 2 && !is_string(e) && e->version <= f.version &&
+        !(e->flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER))) {
+      note_host(start + int64_t{e->host_unit} * e->count);
+      return convert_basic(e, start, e->count);
+    }
+    if (e->flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER)) return KDR_OK;
     if (e->version > f.version) return kToNet ? KDR_OK : fill_absent(f.meta, e, start);
     int32_t count = e->count;
     if (e->refer_width > 0) {

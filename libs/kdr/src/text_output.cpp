@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host_int.h"
 #include "image.h"
 #include "korvo/kdr/print.h"
 #include "text_sink.h"
@@ -20,28 +21,6 @@ const char kIndent[] =
 const char* indent(int32_t depth) {
   const int32_t n = std::min<int32_t>(depth, 32) * 4;
   return kIndent + (sizeof kIndent - 1) - n;
-}
-
-int32_t read_host_int(const uint8_t* p, int32_t w) {
-  switch (w) {
-    case 2: {
-      uint16_t v;
-      std::memcpy(&v, p, 2);
-      return v;
-    }
-    case 4: {
-      int32_t v;
-      std::memcpy(&v, p, 4);
-      return v;
-    }
-    case 8: {
-      uint64_t v;
-      std::memcpy(&v, p, 8);
-      return static_cast<int32_t>(static_cast<uint32_t>(v));
-    }
-    default:
-      return p[0];
-  }
 }
 
 struct Frame {

@@ -22,6 +22,10 @@ int kdr_fprintf(const kdr_meta* meta, FILE* stream, const kdr_buffer* host, int3
 void kdr_dump_metalib(const kdr_metalib* lib, FILE* stream);
 // The same into a file opened for writing as text: 0, 67 or 100.
 int kdr_dump_metalib_file(const kdr_metalib* lib, const char* path);
+// Writes one meta of an image as kdr_dump_metalib does, its own lines and
+// its entries'; nothing for a null meta or stream or an image whose build is
+// not 8.
+void kdr_dump_meta(const kdr_meta* meta, FILE* stream);
 
 // The dotted path of the entry at a host offset of the meta, in a static
 // buffer: "Unknow" for a null meta or negative offset, "UnKnow" if no entry

@@ -1,0 +1,12 @@
+// The bytes of the built-in metalib "tvxapi" (generated into tvxapi_metalib_data.cpp).
+#pragma once
+
+#include <cstdint>
+
+namespace korvo_session {
+
+constexpr int32_t kTvxapiImageBytes = 31457;
+// Records inside the image are read in place: the array is 4-byte aligned.
+alignas(4) extern const uint8_t kTvxapiImage[kTvxapiImageBytes];
+
+}  // namespace korvo_session
