@@ -36,6 +36,13 @@ extern const ComponentUnit kThreadUnit;
 extern const ComponentUnit kBase64Unit;
 extern const ComponentUnit kMD5DigestUnit;
 extern const ComponentUnit kSymmetricCipherUnit;
+namespace vfs {
+extern const ComponentUnit kVfsBufferUnit;
+extern const ComponentUnit kVfsBufferCacheUnit;
+extern const ComponentUnit kVfsFileMapperUnit;
+extern const ComponentUnit kVfsHandleAllocUnit;
+extern const ComponentUnit kVfsZlibFilterUnit;
+}  // namespace vfs
 
 namespace {
 
@@ -47,6 +54,11 @@ const ComponentUnit* const kComponentTable[] = {
     &kBase64Unit,
     &kMD5DigestUnit,
     &kSymmetricCipherUnit,
+    &vfs::kVfsBufferUnit,
+    &vfs::kVfsBufferCacheUnit,
+    &vfs::kVfsFileMapperUnit,
+    &vfs::kVfsHandleAllocUnit,
+    &vfs::kVfsZlibFilterUnit,
 };
 
 }  // namespace

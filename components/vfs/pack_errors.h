@@ -1,0 +1,78 @@
+// pack_errors.h -- the pack format's error messages and the callback that receives them.
+#ifndef KORVO_VFS_PACK_ERRORS_H
+#define KORVO_VFS_PACK_ERRORS_H
+
+namespace korvo::vfs {
+
+// Source path that every pack message carries, as "%s(%d) : error %s\n".
+constexpr const char* kPackSourcePath = "components/vfs/vfilesys";
+
+// X(NAME, text): the plain messages of the pack format.
+#define KORVO_PACK_MESSAGES(X)                                          \
+  X(WRONG_OFFSET, "wrong set file offset")                              \
+  X(MOUNT_HEAD_READ, "read VFS file head error")                        \
+  X(WRITE_HEAD_READ, "read vfs head error!")                            \
+  X(FDT_LINK_LOW, "fdt data error!")                                    \
+  X(FDT_LINK_BAD, "fdt data error")                                     \
+  X(READ_FILE, "read file error!")                                      \
+  X(READ_FILE_WRITABLE, "read file error")                              \
+  X(BLOCK_SIZE, "file block size error")                                \
+  X(HEAD_TAG_INVALID, "head tag invalid")                               \
+  X(BLOCK_HEAD_TAG, "file block head tag error")                        \
+  X(ROOT_READ_ONLY, "root couldn't write")                              \
+  X(CHAIN_HEAD_TAG, "file head tag error!")                             \
+  X(CHAIN_TAIL_TAG, "file head tag error")                              \
+  X(FREE_HEAD_TAG, "free block head tag error!")                        \
+  X(WRITE_FILE, "write file error!")                                    \
+  X(FREE_READ, "error read file")                                       \
+  X(FREE_HEAD_TAG_INVALID, "file head tag invalid")                     \
+  X(FREE_CHAIN, "free file block error")                                \
+  X(WRITE_HEAD, "write vfs head error")                                 \
+  X(WRITE_FDT_COUNT, "write fdt count error")                           \
+  X(FDT_LINK_TO_OFFSET, "error fdtlink2offset")                         \
+  X(FDT_OVER_RANGE, "fdt data error, some memory access over range")    \
+  X(WRITE_FDT_RECORDS, "WriteFDT error!")                               \
+  X(WRITE_FDT, "write vfs fdt error")
+
+enum class PackMessage {
+#define KORVO_PACK_MESSAGE_ENUM(name, text) name,
+  KORVO_PACK_MESSAGES(KORVO_PACK_MESSAGE_ENUM)
+#undef KORVO_PACK_MESSAGE_ENUM
+};
+
+// X(NAME, format): messages that name a pack; the format takes the source
+// path, the line and the pack's full path.
+#define KORVO_PACK_PATH_MESSAGES(X)                              \
+  X(MOUNT_FDT_READ, "%s(%d) : error read [%s] FDT error\n")      \
+  X(WRITE_FDT_READ, "%s(%d) : error read file[%s] fdt error\n")  \
+  X(FDT_RELINK, "%s(%d) : error VFS[%s] fdt relink error!\n")
+
+enum class PackPathMessage {
+#define KORVO_PACK_PATH_MESSAGE_ENUM(name, format) name,
+  KORVO_PACK_PATH_MESSAGES(KORVO_PACK_PATH_MESSAGE_ENUM)
+#undef KORVO_PACK_PATH_MESSAGE_ENUM
+};
+
+// The text of a plain message, the format of a path message.
+const char* PackMessageText(PackMessage message);
+const char* PackPathMessageFormat(PackPathMessage message);
+
+// Where messages go: fn receives each finished line (at most 1023
+// characters, ending in a line feed). A sink without fn drops them, and
+// errors are then only returned.
+struct PackErrorSink {
+  void (*fn)(void* context, const char* line) = nullptr;
+  void* context = nullptr;
+
+  // "%s(%d) : error %s\n" with the source path, line and message text.
+  void Report(int line, PackMessage message) const;
+  // The message's own format with the source path, line and pack path.
+  void ReportPath(int line, PackPathMessage message, const char* pack_path) const;
+};
+
+}  // namespace korvo::vfs
+
+// Reports at the caller's line.
+#define PACK_REPORT(sink, message) (sink).Report(__LINE__, ::korvo::vfs::PackMessage::message)
+
+#endif

@@ -1,0 +1,74 @@
+// pack_file.cpp -- opening, reading, writing and storing one pack through the format pieces.
+#include "pack_file.h"
+
+namespace korvo::vfs {
+
+bool PackFile::Create() {
+  head_ = PackNewHead();
+  fdt_.Clear();
+  return PackWriteHead(storage_, head_, PackErrorSink{});
+}
+
+bool PackFile::Open() {
+  fdt_.Clear();
+  head_ = PackHead{};
+  const bool mounted = options_.access == PackAccess::kMounted;
+  PackHead head;
+  if (!PackReadHead(storage_, options_.access, options_.errors, &head)) return false;
+  if (head.dataEnd != 0) {
+    if (!PackReadFdt(storage_, head.dataEnd, options_.codec, options_.errors, &fdt_)) {
+      options_.errors.ReportPath(__LINE__, mounted ? PackPathMessage::MOUNT_FDT_READ : PackPathMessage::WRITE_FDT_READ,
+                                 options_.path.c_str());
+      return false;
+    }
+    if (!PackRelinkFdt(fdt_, head.dataEnd, options_.errors)) {
+      options_.errors.ReportPath(__LINE__, PackPathMessage::FDT_RELINK, options_.path.c_str());
+      return false;
+    }
+  }
+  head_ = head;
+  return true;
+}
+
+bool PackFile::ReadData(const PackFdtRecord& record, std::vector<uint8_t>* data) {
+  return PackReadChain(storage_, head_, options_.access, record.fixed.firstBlock, record.fixed.storedSize,
+                       options_.errors, data);
+}
+
+bool PackFile::CheckWritable() {
+  if (options_.writable) return true;
+  PACK_REPORT(options_.errors, ROOT_READ_ONLY);
+  return false;
+}
+
+bool PackFile::WriteData(PackFdtRecord& record, const uint8_t* data, uint32_t size) {
+  if (!CheckWritable()) return false;
+  return PackWriteChain(storage_, head_, record.fixed, data, size, options_.errors);
+}
+
+bool PackFile::FreeData(PackFdtRecord& record) {
+  if (!CheckWritable()) return false;
+  if (!PackFreeChain(storage_, head_, record.fixed.firstBlock, options_.errors)) {
+    PACK_REPORT(options_.errors, FREE_CHAIN);
+    return false;
+  }
+  record.fixed.firstBlock = 0;
+  record.fixed.storedSize = 0;
+  record.fixed.decodedSize = 0;
+  return true;
+}
+
+bool PackFile::Store() {
+  if (!CheckWritable()) return false;
+  // Entries without any data still need somewhere to live.
+  if (head_.dataEnd == 0 && !fdt_.empty()) head_.dataEnd = kPackHeadSize;
+  if (!PackWriteHead(storage_, head_, options_.errors)) return false;
+  if (head_.dataEnd != 0 && !PackWriteFdt(storage_, head_.dataEnd, fdt_, options_.codec, options_.errors)) return false;
+  if (!storage_.Flush()) {
+    PACK_REPORT(options_.errors, WRITE_FDT);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace korvo::vfs

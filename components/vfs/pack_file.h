@@ -1,0 +1,78 @@
+// pack_file.h -- one open pack: its head and FDT in memory over a storage, opened, read, written and stored.
+#ifndef KORVO_VFS_PACK_FILE_H
+#define KORVO_VFS_PACK_FILE_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "pack_blocks.h"
+#include "pack_codec.h"
+#include "pack_errors.h"
+#include "pack_fdt.h"
+#include "pack_format.h"
+#include "pack_head.h"
+#include "pack_storage.h"
+
+namespace korvo::vfs {
+
+// How a pack is used.
+struct PackOptions {
+  PackAccess access = PackAccess::kWritable;  // which read path and messages apply
+  bool writable = false;                      // whether data and the FDT may be written
+  const PackFdtCodec* codec = nullptr;        // the "?fdt" filter; null keeps the FDT plain
+  std::string path;                           // the pack's full path, for messages
+  PackErrorSink errors;
+};
+
+// A pack over a storage that outlives it. Not thread-safe: one pack is used
+// from one thread at a time.
+class PackFile {
+ public:
+  PackFile(PackStorage& storage, PackOptions options) : storage_(storage), options_(std::move(options)) {}
+
+  // Starts a new pack: a fresh head, written at once; empty FDT. Reports
+  // nothing (the caller names the pack in its own message).
+  bool Create();
+
+  // Reads the head, the FDT and relinks it. A failed FDT read reports "read
+  // [path] FDT error" (mounted) or "read file[path] fdt error" (writable), a
+  // failed relink "VFS[path] fdt relink error!". On failure the pack is
+  // left empty.
+  bool Open();
+
+  // The content of a file as stored (before its filter's load step).
+  bool ReadData(const PackFdtRecord& record, std::vector<uint8_t>* data);
+
+  // Stores size bytes as the file's content (see PackWriteChain); "root
+  // couldn't write" when the pack is not writable.
+  bool WriteData(PackFdtRecord& record, const uint8_t* data, uint32_t size);
+
+  // Frees the file's blocks; its firstBlock and sizes become 0. "free file
+  // block error" on failure.
+  bool FreeData(PackFdtRecord& record);
+
+  // Writes the head and, when there is a block area or any record, the FDT
+  // at dataEnd, then flushes. A pack with records but no block yet gets its
+  // FDT right after the head, so that its entries are kept.
+  bool Store();
+
+  PackHead& head() { return head_; }
+  const PackHead& head() const { return head_; }
+  PackFdt& fdt() { return fdt_; }
+  const PackFdt& fdt() const { return fdt_; }
+  const PackOptions& options() const { return options_; }
+
+ private:
+  bool CheckWritable();
+
+  PackStorage& storage_;
+  PackOptions options_;
+  PackHead head_;
+  PackFdt fdt_;
+};
+
+}  // namespace korvo::vfs
+
+#endif

@@ -1,0 +1,75 @@
+// pack_head.cpp -- pack head creation, reading, writing and the caller-defined head info.
+#include "pack_head.h"
+
+#include <stdio.h>
+#include <string.h>
+
+namespace korvo::vfs {
+
+PackHead PackNewHead() {
+  PackHead head;
+  head.magic = kPackMagic;
+  head.unitSize = kPackDefaultUnitSize;
+  return head;
+}
+
+bool PackReadHead(PackStorage& storage, PackAccess access, const PackErrorSink& errors, PackHead* head) {
+  uint8_t bytes[kPackHeadSize];
+  bool ok = storage.ReadExact(0, bytes, sizeof bytes) == PackIo::kOk;
+  if (ok) {
+    *head = PackDecodeHead(bytes);
+    // An FDT inside the head would have new blocks written over the head.
+    ok = head->dataEnd == 0 || head->dataEnd >= kPackHeadSize;
+  }
+  if (!ok) {
+    if (access == PackAccess::kMounted)
+      PACK_REPORT(errors, MOUNT_HEAD_READ);
+    else
+      PACK_REPORT(errors, WRITE_HEAD_READ);
+  }
+  return ok;
+}
+
+bool PackWriteHead(PackStorage& storage, const PackHead& head, const PackErrorSink& errors) {
+  uint8_t bytes[kPackHeadSize];
+  PackEncodeHead(head, bytes);
+  if (storage.WriteAt(0, bytes, sizeof bytes) != PackIo::kOk) {
+    PACK_REPORT(errors, WRITE_HEAD);
+    return false;
+  }
+  return true;
+}
+
+bool PackWriteHeadInfo(PackStorage& storage, uint32_t infoA, uint32_t infoB, const char* text) {
+  PackHead head = PackNewHead();
+  uint8_t bytes[kPackHeadSize];
+  if (storage.ReadExact(0, bytes, sizeof bytes) == PackIo::kOk) {
+    const PackHead old = PackDecodeHead(bytes);
+    if (old.magic == kPackMagic && old.unitSize != 0) head = old;
+  }
+  head.infoA = infoA;
+  head.infoB = infoB;
+  memset(head.label, 0, sizeof head.label);
+  snprintf(head.label, kPackLabelMaxChars + 1, "%s", text ? text : "");
+  PackEncodeHead(head, bytes);
+  return storage.WriteAt(0, bytes, sizeof bytes) == PackIo::kOk && storage.Flush();
+}
+
+bool PackReadHeadInfo(PackStorage& storage, uint32_t* infoA, uint32_t* infoB, char* text, uint32_t length) {
+  uint8_t bytes[kPackHeadSize];
+  if (storage.ReadExact(0, bytes, sizeof bytes) != PackIo::kOk) return false;
+  const PackHead head = PackDecodeHead(bytes);
+  if (infoA) *infoA = head.infoA;
+  if (infoB) *infoB = head.infoB;
+  if (text && length > 0) {
+    // The stored label need not be terminated: it ends at the field's end.
+    size_t n = 0;
+    while (n < kPackLabelSize && head.label[n] != '\0') ++n;
+    if (n > length - 1) n = length - 1;
+    memcpy(text, head.label, n);
+    text[n] = '\0';
+  }
+  return true;
+}
+
+}  // namespace korvo::vfs

@@ -1,0 +1,75 @@
+// vfs_error.h -- how the VFS units report errors: the library-wide sink of each unit and the message helpers.
+//
+// Every message reaches an IVfsErrorSink as "%s(%d) : error %s\n" with the
+// reporting unit's source path, the line and the message; messages that
+// name a file use their own format, which starts the same way. Without a
+// sink nothing is reported and only the results tell.
+#ifndef KORVO_COMPONENTS_VFS_VFS_ERROR_H
+#define KORVO_COMPONENTS_VFS_VFS_ERROR_H
+
+#include "korvo/vfs/error_sink.h"
+
+namespace korvo::vfs {
+
+constexpr const char* kVfsErrorFormat = "%s(%d) : error %s\n";
+
+// X(name, text): the messages of the support units (handles, names,
+// buffers, caches, zlib filter).
+#define KORVO_VFS_MESSAGES(X)                                      \
+  X(kMsgParamError, "param error!")                                \
+  X(kMsgMemoryNotEnough, "memory not enough")                      \
+  X(kMsgHandleAllocCreate, "handle alloc interface create error!") \
+  X(kMsgFileMapperCreate, "create filemapper interface fail!")     \
+  X(kMsgBufferCreate, "buffer interface create error")             \
+  X(kMsgBufferInit, "buffer interface init failed")                \
+  X(kMsgBufferCacheCreate, "buffercache interface create error")   \
+  X(kMsgBufferCacheInit, "buffercache interface init failed")      \
+  X(kMsgPreSave, "RWFilter PreSave error!")                        \
+  X(kMsgPostLoad, "RWFilter PostLoad error!")
+
+#define KORVO_VFS_MESSAGE_CONSTANT(name, text) constexpr const char* name = text;
+KORVO_VFS_MESSAGES(KORVO_VFS_MESSAGE_CONSTANT)
+#undef KORVO_VFS_MESSAGE_CONSTANT
+
+// Components obtained through the factory cannot be handed a sink: each
+// unit keeps one for all its objects, set by the unit's creation function.
+enum class VfsUnit {
+  kBuffer,
+  kBufferCache,
+  kFileMapper,
+  kHandleAlloc,
+  kZlibFilter,
+  kPackFileSystem,
+  kLocalFileSystem,
+  kManager,
+  kCount,
+};
+
+// The sink must outlive its use; null forgets it.
+void SetVfsErrorSink(VfsUnit unit, IVfsErrorSink* sink);
+IVfsErrorSink* GetVfsErrorSink(VfsUnit unit);
+
+// "%s(%d) : error %s\n" with source, line and message; nothing without a sink.
+void ReportVfsError(IVfsErrorSink* sink, const char* source, int line, const char* message);
+
+}  // namespace korvo::vfs
+
+// A unit defines kVfsSource (its source path) before using these.
+#define VFS_ERROR(sink, message) ::korvo::vfs::ReportVfsError((sink), kVfsSource, __LINE__, (message))
+// A message with its own format: the format takes the source path, the
+// line, then the arguments given.
+#define VFS_ERROR_F(sink, format, ...)                                                  \
+  do {                                                                                  \
+    if (::korvo::vfs::IVfsErrorSink* vfs_sink_ = (sink))                                \
+      vfs_sink_->Report((format), kVfsSource, static_cast<int>(__LINE__), __VA_ARGS__); \
+  } while (0)
+// Reports and returns result when cond holds.
+#define VFS_FAIL_IF(cond, sink, message, result) \
+  do {                                           \
+    if (cond) {                                  \
+      VFS_ERROR(sink, message);                  \
+      return result;                             \
+    }                                            \
+  } while (0)
+
+#endif

@@ -1,0 +1,90 @@
+// zlibfilter.cpp -- the zlib filter (262): compress on save, uncompress on load, within the buffers' bounds.
+#include "components/vfs/zlibfilter.h"
+
+#include <zlib.h>
+
+#include <cstdint>
+
+#include "components/vfs/vfs_error.h"
+#include "runtime/registry.h"
+
+namespace korvo::vfs {
+namespace {
+
+constexpr const char* kVfsSource = "components/vfs/zlibfilter";
+
+// A buffer's bytes as zlib sees them; false when the buffer states an
+// impossible shape, which no call should then trust.
+struct Span {
+  uint8_t* data;
+  int32_t size;
+  int32_t capacity;
+};
+
+bool Inspect(IVfsBuffer* buffer, Span* span) {
+  span->data = buffer->GetData();
+  span->size = buffer->GetSize();
+  span->capacity = buffer->GetCapacity();
+  return span->data && span->size >= 0 && span->size <= span->capacity;
+}
+
+}  // namespace
+
+void KORVO_CALL CVfsZlibFilter::Destroy() { Release(0); }
+
+int32_t KORVO_CALL CVfsZlibFilter::GetSaveBound(IVfsBuffer* in) {
+  auto guard = GuardCall("GetSaveBound");
+  if (!in) return 0;
+  int32_t size = in->GetSize();
+  if (size < 0) return 0;
+  // The linked zlib's own bound: newer versions than the one the format
+  // was first written with need a few bytes more in the worst case.
+  uint64_t bound = compressBound(static_cast<uLong>(size));
+  return bound > INT32_MAX ? 0 : static_cast<int32_t>(bound);
+}
+
+int32_t KORVO_CALL CVfsZlibFilter::PreSave(IVfsBuffer* in, IVfsBuffer* out) {
+  auto guard = GuardCall("PreSave");
+  // Compressing a buffer into itself would read what it has overwritten.
+  VFS_FAIL_IF(!in || !out || in == out, sink_, kMsgParamError, 0);
+  Span source, target;
+  VFS_FAIL_IF(!Inspect(in, &source) || !Inspect(out, &target), sink_, kMsgPreSave, 0);
+  uLongf produced = static_cast<uLongf>(target.capacity);
+  int result = compress(target.data, &produced, source.data, static_cast<uLong>(source.size));
+  VFS_FAIL_IF(result != Z_OK || produced > static_cast<uLongf>(target.capacity), sink_, kMsgPreSave, 0);
+  out->SetSize(static_cast<int32_t>(produced));
+  return static_cast<int32_t>(produced);
+}
+
+int32_t KORVO_CALL CVfsZlibFilter::PostLoad(IVfsBuffer* in, IVfsBuffer* out) {
+  auto guard = GuardCall("PostLoad");
+  VFS_FAIL_IF(!in || !out || in == out, sink_, kMsgParamError, 0);
+  Span source, target;
+  VFS_FAIL_IF(!Inspect(in, &source) || !Inspect(out, &target), sink_, kMsgPostLoad, 0);
+  // zlib writes at most capacity bytes and reads at most size bytes; a
+  // stream that wants more room, ends early or fails its check is refused.
+  uLongf produced = static_cast<uLongf>(target.capacity);
+  int result = uncompress(target.data, &produced, source.data, static_cast<uLong>(source.size));
+  VFS_FAIL_IF(result != Z_OK || produced > static_cast<uLongf>(target.capacity), sink_, kMsgPostLoad, 0);
+  out->SetSize(static_cast<int32_t>(produced));
+  return static_cast<int32_t>(produced);
+}
+
+IRWFilter* CreateZlibFilter(IVfsErrorSink* sink) {
+  // The library's own creator for 262 makes a CVfsZlibFilter; the live
+  // map records it, so that its release is not taken for a stranger's and
+  // the library is not reported idle while it lives.
+  IComponent* made = CreateComponent(static_cast<int32_t>(IRWFilter::kComponentIdZlib), 0);
+  if (made && made->GetComponentID() != IRWFilter::kComponentIdZlib) {
+    made->Release(0);
+    made = nullptr;
+  }
+  if (!made) return nullptr;
+  auto* filter = static_cast<CVfsZlibFilter*>(static_cast<IRWFilter*>(made));
+  filter->SetErrorSink(sink);
+  return filter;
+}
+
+KORVO_COMPONENT_UNIT(kVfsZlibFilterUnit, IRWFilter::kComponentIdZlib, NewComponent<CVfsZlibFilter>)
+
+}  // namespace korvo::vfs

@@ -1,0 +1,72 @@
+// vfs_fixture.h -- VFS support components created through the library in a test process, error lines captured.
+#ifndef KORVO_TESTS_VFS_VFS_FIXTURE_H
+#define KORVO_TESTS_VFS_VFS_FIXTURE_H
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "components/vfs/vfs_error.h"
+#include "korvo/vfs/error_sink.h"
+#include "tests/runtime/runtime_fixture.h"
+
+namespace korvo_test {
+
+// Keeps every line the components report, formatted.
+class CaptureSink final : public korvo::vfs::IVfsErrorSink {
+ public:
+  void Report(const char* format, ...) override {
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    lines.push_back(line);
+  }
+  std::vector<std::string> lines;
+};
+
+// The line a unit reports for message; the source line is not compared.
+inline std::string Shape(const std::string& line) {
+  auto open = line.find('(');
+  auto close = line.find(") : error ");
+  if (open == std::string::npos || close == std::string::npos) return line;
+  return line.substr(0, open) + "(#)" + line.substr(close + 1);
+}
+inline std::string ErrorShape(const std::string& source, const std::string& message) {
+  return "components/vfs/" + source + "(#) : error " + message + "\n";
+}
+inline std::vector<std::string> Shapes(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines) out.push_back(Shape(line));
+  return out;
+}
+
+class VfsTest : public RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    for (int unit = 0; unit < static_cast<int>(korvo::vfs::VfsUnit::kCount); ++unit)
+      korvo::vfs::SetVfsErrorSink(static_cast<korvo::vfs::VfsUnit>(unit), &sink_);
+  }
+  void TearDown() override {
+    for (int unit = 0; unit < static_cast<int>(korvo::vfs::VfsUnit::kCount); ++unit)
+      korvo::vfs::SetVfsErrorSink(static_cast<korvo::vfs::VfsUnit>(unit), nullptr);
+    RuntimeTest::TearDown();
+  }
+
+  // A new component through the library, as the factory would route it.
+  template <class Interface>
+  Interface* Make() {
+    return static_cast<Interface*>(Create(static_cast<int32_t>(Interface::kComponentId)));
+  }
+
+  std::vector<std::string> Reported() const { return Shapes(sink_.lines); }
+
+  CaptureSink sink_;
+};
+
+}  // namespace korvo_test
+
+#endif
