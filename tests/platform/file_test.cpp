@@ -135,7 +135,11 @@ TEST(Find, ListsMatchingEntriesWithTheirKind) {
   kp_find_close(f);
   EXPECT_EQ(txt, (std::set<std::string>{"One.TXT", "two.txt"})) << "without regard to case";
 
-  EXPECT_EQ(kp_find_first((dir / "t?o.*").c_str(), &data) != nullptr, true);
+  f = kp_find_first((dir / "t?o.*").c_str(), &data);
+  ASSERT_NE(f, nullptr);
+  EXPECT_STREQ(data.name, "two.txt");
+  EXPECT_EQ(kp_find_next(f, &data), 0);
+  kp_find_close(f);
   EXPECT_EQ(kp_find_first((dir / "*.none").c_str(), &data), nullptr);
   EXPECT_EQ(kp_find_first((dir / "missing/*").c_str(), &data), nullptr);
 }
