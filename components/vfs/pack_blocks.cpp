@@ -7,14 +7,6 @@
 namespace korvo::vfs {
 namespace {
 
-#define BLOCK_FAIL_IF(cond, errors, message) \
-  do {                                       \
-    if (cond) {                              \
-      PACK_REPORT(errors, message);          \
-      return false;                          \
-    }                                        \
-  } while (0)
-
 // Units a block needs to hold n data bytes after its head.
 uint32_t UnitsFor(uint64_t n, uint32_t unit_size) {
   return uint32_t((n + kPackBlockHeadSize + unit_size - 1) / unit_size);
@@ -151,7 +143,7 @@ bool PackReadChain(PackStorage& storage, const PackHead& head, PackAccess access
   const PackMessage too_big = mounted ? PackMessage::READ_FILE : PackMessage::BLOCK_SIZE;
   data->clear();
   // All data lies in the block area: a larger size is damage, not a reason to allocate.
-  BLOCK_FAIL_IF(storedSize > head.dataEnd, errors, READ_FILE);
+  PACK_FAIL_IF(storedSize > head.dataEnd, errors, READ_FILE);
   data->resize(storedSize);
 
   std::unordered_set<uint32_t> seen;
@@ -161,7 +153,7 @@ bool PackReadChain(PackStorage& storage, const PackHead& head, PackAccess access
   while (offset != 0) {
     uint8_t bytes[kPackBlockHeadSize];
     PackIo io = storage.ReadExact(offset, bytes, sizeof bytes);
-    BLOCK_FAIL_IF(io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
+    PACK_FAIL_IF(io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
     if (io != PackIo::kOk) {
       errors.Report(__LINE__, read_failed);
       return false;
@@ -172,13 +164,13 @@ bool PackReadChain(PackStorage& storage, const PackHead& head, PackAccess access
       return false;
     }
     const uint64_t span = PackBlockSpan(head, offset, block.units);
-    BLOCK_FAIL_IF(span == 0 || !seen.insert(offset).second, errors, READ_FILE);
+    PACK_FAIL_IF(span == 0 || !seen.insert(offset).second, errors, READ_FILE);
     if (block.used > expected || block.used > span - kPackBlockHeadSize) {
       errors.Report(__LINE__, too_big);
       return false;
     }
     io = storage.ReadExact(uint64_t(offset) + kPackBlockHeadSize, data->data() + (storedSize - expected), block.used);
-    BLOCK_FAIL_IF(io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
+    PACK_FAIL_IF(io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
     if (io != PackIo::kOk) {
       errors.Report(__LINE__, read_failed);
       return false;
@@ -199,7 +191,7 @@ bool PackReadChain(PackStorage& storage, const PackHead& head, PackAccess access
 bool PackWriteChain(PackStorage& storage, PackHead& head, PackFdtFixed& fixed, const uint8_t* data, uint32_t size,
                     const PackErrorSink& errors) {
   const uint32_t unit = head.unitSize;
-  BLOCK_FAIL_IF(unit == 0 || unit > kPackMaxWriteUnitSize, errors, WRITE_FILE);
+  PACK_FAIL_IF(unit == 0 || unit > kPackMaxWriteUnitSize, errors, WRITE_FILE);
   std::vector<ChainBlock> chain;
   const WalkMessages walk{PackMessage::READ_FILE, PackMessage::CHAIN_HEAD_TAG, PackMessage::CHAIN_TAIL_TAG};
   if (!WalkChain(storage, head, fixed.firstBlock, size, walk, errors, &chain)) return false;
@@ -245,7 +237,7 @@ bool PackWriteChain(PackStorage& storage, PackHead& head, PackFdtFixed& fixed, c
     for (uint32_t offset = head.freeHead; offset != 0;) {
       PackFreeHead block;
       if (!writer.ReadFreeHead(offset, &block)) return false;
-      BLOCK_FAIL_IF(block.tag != kPackFreeTag || PackBlockSpan(head, offset, block.units) == 0, errors, FREE_HEAD_TAG);
+      PACK_FAIL_IF(block.tag != kPackFreeTag || PackBlockSpan(head, offset, block.units) == 0, errors, FREE_HEAD_TAG);
       if (!linked) {
         if (prev == 0) {
           fixed.firstBlock = offset;
@@ -283,7 +275,7 @@ bool PackWriteChain(PackStorage& storage, PackHead& head, PackFdtFixed& fixed, c
     const uint32_t need = UnitsFor(remaining, unit);
     const uint32_t offset = head.dataEnd != 0 ? head.dataEnd : kPackHeadSize;
     const uint64_t end = uint64_t(offset) + uint64_t(need) * unit;
-    BLOCK_FAIL_IF(end > UINT32_MAX, errors, WRITE_FILE);
+    PACK_FAIL_IF(end > UINT32_MAX, errors, WRITE_FILE);
     if (!writer.WriteBlockHead(offset, {kPackHeadTag, need, 0, remaining})) return false;
     if (!writer.Write(uint64_t(offset) + kPackBlockHeadSize, placed(), remaining)) return false;
     if (!writer.WriteZeros(uint64_t(offset) + kPackBlockHeadSize + remaining,

@@ -75,4 +75,13 @@ struct PackErrorSink {
 // Reports at the caller's line.
 #define PACK_REPORT(sink, message) (sink).Report(__LINE__, ::korvo::vfs::PackMessage::message)
 
+// Reports the message and fails the calling function (which returns bool).
+#define PACK_FAIL_IF(cond, sink, message) \
+  do {                                    \
+    if (cond) {                           \
+      PACK_REPORT(sink, message);         \
+      return false;                       \
+    }                                     \
+  } while (0)
+
 #endif

@@ -14,14 +14,6 @@ namespace {
     if (cond) return false; \
   } while (0)
 
-#define FDT_REPORT_FAIL_IF(cond, errors, message) \
-  do {                                            \
-    if (cond) {                                   \
-      PACK_REPORT(errors, message);               \
-      return false;                               \
-    }                                             \
-  } while (0)
-
 constexpr uint32_t kMaxPlainRecord = kPackFdtRecordOverhead + kPackMaxNameLength;
 
 // Storage calls take 32-bit sizes; big regions go in slices.
@@ -143,7 +135,7 @@ bool PackReadFdt(PackStorage& storage, uint32_t dataEnd, const PackFdtCodec* cod
 
   uint8_t count_bytes[kPackFdtCountSize];
   const PackIo io = storage.ReadExact(dataEnd, count_bytes, sizeof count_bytes);
-  FDT_REPORT_FAIL_IF(io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
+  PACK_FAIL_IF(io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
   FDT_FAIL_IF(io != PackIo::kOk);
   const int32_t count = int32_t(PackGet32(count_bytes));
   FDT_FAIL_IF(count < 0);
@@ -161,7 +153,7 @@ bool PackReadFdt(PackStorage& storage, uint32_t dataEnd, const PackFdtCodec* cod
   FDT_FAIL_IF(region_size > SIZE_MAX);
   std::vector<uint8_t> region(static_cast<size_t>(region_size));
   const PackIo region_io = ReadRegion(storage, start, region.data(), region_size);
-  FDT_REPORT_FAIL_IF(region_io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
+  PACK_FAIL_IF(region_io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
   FDT_FAIL_IF(region_io != PackIo::kOk);
 
   std::vector<uint8_t> plain(codec ? kMaxPlainRecord : 0);
@@ -295,14 +287,14 @@ bool PackWriteFdt(PackStorage& storage, uint32_t dataEnd, PackFdt& fdt, const Pa
     PackFdtFixed& f = r->fixed;
     const bool linked = link_of(r->parent, &f.parentLink) && link_of(r->next, &f.nextLink) &&
                         link_of(r->prev, &f.prevLink) && link_of(r->child, &f.childLink);
-    FDT_REPORT_FAIL_IF(!linked, errors, FDT_LINK_TO_OFFSET);
+    PACK_FAIL_IF(!linked, errors, FDT_LINK_TO_OFFSET);
   }
 
   uint8_t count_bytes[kPackFdtCountSize];
   PackPut32(count_bytes, uint32_t(fdt.size()));
   const PackIo count_io = storage.WriteAt(dataEnd, count_bytes, sizeof count_bytes);
-  FDT_REPORT_FAIL_IF(count_io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
-  FDT_REPORT_FAIL_IF(count_io != PackIo::kOk, errors, WRITE_FDT_COUNT);
+  PACK_FAIL_IF(count_io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
+  PACK_FAIL_IF(count_io != PackIo::kOk, errors, WRITE_FDT_COUNT);
 
   // The records go out as one image.
   std::vector<uint8_t> image;
@@ -329,7 +321,7 @@ bool PackWriteFdt(PackStorage& storage, uint32_t dataEnd, PackFdt& fdt, const Pa
     uint32_t produced = 0;
     const bool encoded_ok = codec->Encode(plain.data(), plain_size, encoded.data(), uint32_t(encoded.size()), &produced) &&
                             produced <= encoded.size();
-    FDT_REPORT_FAIL_IF(!encoded_ok, errors, WRITE_FDT);
+    PACK_FAIL_IF(!encoded_ok, errors, WRITE_FDT);
     const size_t at = image.size();
     image.resize(at + kPackFdtCompressedPrefixSize + produced);
     PackPut32(image.data() + at, produced);
@@ -337,8 +329,8 @@ bool PackWriteFdt(PackStorage& storage, uint32_t dataEnd, PackFdt& fdt, const Pa
     memcpy(image.data() + at + kPackFdtCompressedPrefixSize, encoded.data(), produced);
   }
   const PackIo io = WriteRegion(storage, uint64_t(dataEnd) + kPackFdtCountSize, image.data(), image.size());
-  FDT_REPORT_FAIL_IF(io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
-  FDT_REPORT_FAIL_IF(io != PackIo::kOk, errors, WRITE_FDT);
+  PACK_FAIL_IF(io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
+  PACK_FAIL_IF(io != PackIo::kOk, errors, WRITE_FDT);
   return true;
 }
 

@@ -12,12 +12,6 @@ using namespace kdr_internal;
 
 namespace {
 
-#define TRY(expr)                  \
-  do {                             \
-    const int rc_ = (expr);        \
-    if (rc_ != KDR_OK) return rc_; \
-  } while (0)
-
 uint32_t ptr_of(const kdr_metalib* lib, const void* rec) {
   return static_cast<uint32_t>(static_cast<const uint8_t*>(rec) - data_area(lib));
 }
@@ -70,19 +64,19 @@ class MetaBuilder {
     m_ = at<kdr_meta>(lib_, ptr);
     std::memset(m_, 0, static_cast<size_t>(size));
     init_head(ptr, static_cast<int32_t>(size));
-    TRY(parse_opt(lib_, def_->id, &m_->id, &m_->id_macro, KDR_ERR_ENTRY_BAD_ID));
-    TRY(parse_opt(lib_, def_->version, &m_->base_version, &m_->version_macro, KDR_ERR_NO_VERSION));
+    KDR_TRY(parse_opt(lib_, def_->id, &m_->id, &m_->id_macro, KDR_ERR_ENTRY_BAD_ID));
+    KDR_TRY(parse_opt(lib_, def_->version, &m_->base_version, &m_->version_macro, KDR_ERR_NO_VERSION));
     m_->cur_version = m_->base_version;
     m_->vi_min = def_->type_id == KDR_TYPE_STRUCT ? m_->base_version : 0;
-    TRY(add_string(lib_, def_->desc, &m_->desc_ptr));
-    TRY(add_string(lib_, def_->cname, &m_->cname_ptr));
+    KDR_TRY(add_string(lib_, def_->desc, &m_->desc_ptr));
+    KDR_TRY(add_string(lib_, def_->cname, &m_->cname_ptr));
 
     int32_t host = 0, net = 0;
     bool fixed = true;
     for (int32_t i = 0; i < n; ++i) {
       m_->entry_count = i + 1;  // later entries stay invisible to path lookups
       kdr_entry* e = &entries_of(m_)[i];
-      TRY(build_entry(def_->entries[i], i, e));
+      KDR_TRY(build_entry(def_->entries[i], i, e));
       if (def_->type_id == KDR_TYPE_STRUCT) {
         e->host_off = host;
         e->net_off = net;
@@ -101,7 +95,7 @@ class MetaBuilder {
       }
       if (def_->type_id == KDR_TYPE_STRUCT) {
         // Offsets are known now: size info may name this entry or earlier ones.
-        TRY(resolve_entry_sizeinfo(def_->entries[i], i, e));
+        KDR_TRY(resolve_entry_sizeinfo(def_->entries[i], i, e));
       }
     }
     const kdr_entry* es = entries_of(m_);
@@ -118,7 +112,7 @@ class MetaBuilder {
     if (es[n - 1].count == 0) m_->flags |= KDR_META_OPEN_ARRAY;
     if (def_->sizeinfo) {
       kdr_sizeinfo si{0, 0, 0, -1};
-      TRY(kdr_resolve_sizeinfo_path(&si, m_, -1, def_->sizeinfo));
+      KDR_TRY(kdr_resolve_sizeinfo_path(&si, m_, -1, def_->sizeinfo));
       m_->st_net_off = si.net_off;
       m_->st_host_off = si.host_off;
       m_->st_width = si.width;
@@ -197,21 +191,21 @@ class MetaBuilder {
     e->type_row = row;
     e->type_id = t->id;
 
-    TRY(parse_opt(lib_, d.version, &e->version, &e->version_macro, KDR_ERR_ENTRY_BAD_VERSION));
+    KDR_TRY(parse_opt(lib_, d.version, &e->version, &e->version_macro, KDR_ERR_ENTRY_BAD_VERSION));
     KDR_FAIL_IF(e->version < m_->base_version, KDR_ERR_ENTRY_BAD_VERSION);
-    TRY(parse_opt(lib_, d.count, &e->count, &e->count_macro, KDR_ERR_ENTRY_BAD_COUNT));
+    KDR_TRY(parse_opt(lib_, d.count, &e->count, &e->count_macro, KDR_ERR_ENTRY_BAD_COUNT));
     KDR_FAIL_IF(e->count < 0, KDR_ERR_ENTRY_BAD_COUNT);
     KDR_FAIL_IF(e->count == 0 && !d.refer, KDR_ERR_VARARRAY_NO_REFER);
     if (d.id) {
-      TRY(parse_opt(lib_, d.id, &e->id, &e->id_macro, KDR_ERR_ENTRY_BAD_ID));
+      KDR_TRY(parse_opt(lib_, d.id, &e->id, &e->id_macro, KDR_ERR_ENTRY_BAD_ID));
       e->flags |= KDR_ENTRY_HAS_ID;
       e->min_id = e->max_id = e->id;
       e->min_id_macro = e->max_id_macro = e->id_macro;
     }
-    TRY(parse_opt(lib_, d.minid, &e->min_id, &e->min_id_macro, KDR_ERR_ENTRY_BAD_MINID));
-    TRY(parse_opt(lib_, d.maxid, &e->max_id, &e->max_id_macro, KDR_ERR_ENTRY_BAD_MAXID));
+    KDR_TRY(parse_opt(lib_, d.minid, &e->min_id, &e->min_id_macro, KDR_ERR_ENTRY_BAD_MINID));
+    KDR_TRY(parse_opt(lib_, d.maxid, &e->max_id, &e->max_id_macro, KDR_ERR_ENTRY_BAD_MAXID));
     KDR_FAIL_IF(d.minid && d.maxid && e->min_id > e->max_id, KDR_ERR_ENTRY_BAD_ID_RANGE);
-    TRY(parse_opt(lib_, d.size, &e->custom_unit, &e->custom_unit_macro, KDR_ERR_ENTRY_BAD_SIZE));
+    KDR_TRY(parse_opt(lib_, d.size, &e->custom_unit, &e->custom_unit_macro, KDR_ERR_ENTRY_BAD_SIZE));
     KDR_FAIL_IF(e->custom_unit < 0, KDR_ERR_ENTRY_BAD_SIZE);
 
     const bool is_string = e->type_id == KDR_TYPE_STRING || e->type_id == KDR_TYPE_WSTRING;
@@ -267,7 +261,7 @@ class MetaBuilder {
     }
     if (d.default_len > 0 || d.default_value) {
       KDR_FAIL_IF(d.default_len < 1 || !d.default_value || nested, KDR_ERR_ENTRY_BAD_DEFAULT);
-      TRY(add_bytes(lib_, d.default_value, d.default_len, &e->default_ptr));
+      KDR_TRY(add_bytes(lib_, d.default_value, d.default_len, &e->default_ptr));
       e->default_len = d.default_len;
     }
     if (d.macrosgroup) {
@@ -280,9 +274,9 @@ class MetaBuilder {
       }
       KDR_FAIL_IF(e->group_ptr == KDR_PTR_NONE, KDR_ERR_ENTRY_BAD_MACROSGROUP);
     }
-    TRY(add_string(lib_, d.desc, &e->desc_ptr));
-    TRY(add_string(lib_, d.cname, &e->cname_ptr));
-    TRY(add_string(lib_, d.custom, &e->custom_ptr));
+    KDR_TRY(add_string(lib_, d.desc, &e->desc_ptr));
+    KDR_TRY(add_string(lib_, d.cname, &e->cname_ptr));
+    KDR_TRY(add_string(lib_, d.custom, &e->custom_ptr));
     return KDR_OK;
   }
 
@@ -347,7 +341,7 @@ int kdr_add_macro(kdr_metalib* lib, const char* name, int32_t value, const char*
   KDR_FAIL_IF(kdr_get_macro_index(lib, name) >= 0, KDR_ERR_META_NAME_CONFLICT);
   kdr_macro* m = &at<kdr_macro>(lib, lib->macro_ptr)[lib->cur_macros];
   std::memset(m, 0, sizeof *m);
-  TRY(add_string(lib, desc, &m->desc_ptr));
+  KDR_TRY(add_string(lib, desc, &m->desc_ptr));
   std::strncpy(m->name, name, KDR_MACRO_NAME_LEN - 1);
   m->value = value;
   ++lib->cur_macros;
@@ -378,7 +372,7 @@ int kdr_add_macrosgroup(kdr_metalib* lib, const char* name, const char* desc, co
 
   kdr_macrosgroup g;
   std::memset(&g, 0, sizeof g);
-  TRY(add_string(lib, desc, &g.desc_ptr));
+  KDR_TRY(add_string(lib, desc, &g.desc_ptr));
   g.count = g.capacity = n;
   g.by_name_off = KDR_GROUP_HEAD_SIZE;
   g.by_value_off = KDR_GROUP_HEAD_SIZE + 4u * static_cast<uint32_t>(n);

@@ -7,12 +7,6 @@
 namespace korvo_session_gen {
 namespace {
 
-#define TRY(expr)                  \
-  do {                             \
-    const int rc_ = (expr);        \
-    if (rc_ != KDR_OK) return rc_; \
-  } while (0)
-
 struct MacroDef {
   const char* name;
   int32_t value;
@@ -328,12 +322,12 @@ int build_tvxapi_image(std::vector<uint32_t>* out) {
                  p.string_size + p.group_area_size;
   if (p.total_size != kTvxapiImageSize) return KDR_ERR_BAD_LIB_PARAMS;
   out->assign(static_cast<size_t>(p.total_size + 3) / 4, 0);
-  TRY(kdr_init_metalib(out->data(), &p));
+  KDR_TRY(kdr_init_metalib(out->data(), &p));
   auto* lib = reinterpret_cast<kdr_metalib*>(out->data());
 
-  for (const MacroDef& m : kMacros) TRY(kdr_add_macro(lib, m.name, m.value, m.desc));
+  for (const MacroDef& m : kMacros) KDR_TRY(kdr_add_macro(lib, m.name, m.value, m.desc));
   for (const GroupDef& g : kGroups) {
-    TRY(kdr_add_macrosgroup(lib, g.name, g.desc, g.members.data(), static_cast<int32_t>(g.members.size())));
+    KDR_TRY(kdr_add_macrosgroup(lib, g.name, g.desc, g.members.data(), static_cast<int32_t>(g.members.size())));
   }
   for (const MetaDef& m : metas()) {
     kdr_meta_def d{};
@@ -345,7 +339,7 @@ int build_tvxapi_image(std::vector<uint32_t>* out) {
     d.desc = m.desc;
     d.entries = m.entries.data();
     d.entry_count = static_cast<int32_t>(m.entries.size());
-    TRY(kdr_add_meta(lib, &d));
+    KDR_TRY(kdr_add_meta(lib, &d));
   }
   // Every area is sized for exactly this content.
   if (lib->meta_free_ptr != lib->str_ptr || lib->str_free_bytes != 0) return KDR_ERR_BAD_LIB_PARAMS;

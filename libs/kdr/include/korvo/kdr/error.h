@@ -124,6 +124,13 @@ enum kdr_error_code : int32_t {
 // KDR_ERR_NONE is the code of message 0; success itself is any value >= 0.
 #define KDR_OK 0
 
+/* Returns from the calling function with the code of a failed KDR call. */
+#define KDR_TRY(expr)                              \
+  do {                                             \
+    const int kdr_try_rc_ = (expr);                \
+    if (kdr_try_rc_ != KDR_OK) return kdr_try_rc_; \
+  } while (0)
+
 // The message of a code, GBK-encoded: "没有错误" for any code >= 0, message n
 // for a negative code whose low 16 bits minus 0x400 is n in 0..100, else
 // "未知错误". The text is static and lives for the process.
