@@ -1,11 +1,13 @@
 // Net/host conversion: packing and unpacking against the session layouts and small test metas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "../../libs/kdr/internal/net_plan_check.h"
 #include "korvo/kdr/net.h"
 #include "test_metalib.h"
 
@@ -573,6 +575,196 @@ TEST_F(MetaConvert, EntryVariants) {
   EXPECT_EQ(bytes({1, 2, 3, 4}), std::vector<uint8_t>(out.begin(), out.begin() + 4));
   EXPECT_EQ(KDR_ERR_BAD_META_TYPE, kdr_entry_hton(shape, 2, &n, &vh, 0));
   EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_entry_hton(shape, 3, &n, &vh, 0));
+}
+
+// ---- the shortcuts (plain runs, element batches, unions opened in place)
+// against the entry-by-entry walk: same code, lengths and bytes ----
+
+struct Outcome {
+  int rc;
+  int32_t net_len, host_len;
+  std::vector<uint8_t> net, host;
+};
+
+Outcome run_hton(bool shortcuts, const kdr_meta* m, const std::vector<uint8_t>& host, int32_t room,
+                 int32_t version) {
+  Outcome o{0, room, static_cast<int32_t>(host.size()), std::vector<uint8_t>(static_cast<size_t>(room), 0xEE), host};
+  kdr_buffer n{o.net.data(), o.net_len};
+  kdr_buffer h{o.host.data(), o.host_len};
+  o.rc = shortcuts ? kdr_hton(m, &n, &h, version) : kdr_internal::hton_plain_walk(m, &n, &h, version);
+  o.net_len = n.len;
+  o.host_len = h.len;
+  return o;
+}
+
+Outcome run_ntoh(bool shortcuts, const kdr_meta* m, const std::vector<uint8_t>& net, int32_t room,
+                 int32_t version) {
+  Outcome o{0, static_cast<int32_t>(net.size()), room, net, std::vector<uint8_t>(static_cast<size_t>(room), 0xEE)};
+  kdr_buffer n{o.net.data(), o.net_len};
+  kdr_buffer h{o.host.data(), o.host_len};
+  o.rc = shortcuts ? kdr_ntoh(m, &h, &n, version) : kdr_internal::ntoh_plain_walk(m, &h, &n, version);
+  o.net_len = n.len;
+  o.host_len = h.len;
+  return o;
+}
+
+void expect_same(const Outcome& fast, const Outcome& plain, const std::string& what) {
+  EXPECT_EQ(plain.rc, fast.rc) << what;
+  EXPECT_EQ(plain.net_len, fast.net_len) << what;
+  EXPECT_EQ(plain.host_len, fast.host_len) << what;
+  EXPECT_TRUE(plain.net == fast.net) << what << ": net bytes differ";
+  EXPECT_TRUE(plain.host == fast.host) << what << ": host bytes differ";
+}
+
+// Host bytes mostly small, so counts, selectors and versions stay in range
+// often enough to reach the deep entries; now and then anything.
+std::vector<uint8_t> random_host(std::mt19937& rng, size_t n) {
+  std::vector<uint8_t> v(n);
+  const int mode = static_cast<int>(rng() % 3);
+  for (auto& b : v) b = static_cast<uint8_t>(mode == 0 ? rng() : (rng() % 4 == 0 ? rng() : rng() % (mode == 1 ? 3 : 12)));
+  return v;
+}
+
+// Every meta of the image: random host data packed at every version, cut
+// host and net buffers, then the packed bytes unpacked whole and cut short,
+// and random network bytes unpacked; the shortcuts must match in each case.
+void check_every_meta(const kdr_metalib* lib, uint32_t seed, int rounds) {
+  std::mt19937 rng(seed);
+  const int32_t versions[] = {0, 9, 10, 11, 12};
+  for (int32_t idx = 0; idx < lib->cur_metas; ++idx) {
+    const kdr_meta* m = kdr_get_meta_by_index(lib, idx);
+    ASSERT_NE(nullptr, m);
+    const size_t size = static_cast<size_t>(std::max(m->host_unit, 1));
+    for (int round = 0; round < rounds; ++round) {
+      const int32_t version = round < 4 ? 0 : versions[round % 5];
+      const std::string what = std::string(m->name) + " v" + std::to_string(version) + " #" + std::to_string(round);
+      // The first rounds fill every byte with 0, 1, 2 or 3: every selector
+      // and count the same, so the deepest members are reached too.
+      std::vector<uint8_t> host = round < 4 ? std::vector<uint8_t>(size, static_cast<uint8_t>(round))
+                                            : random_host(rng, size + (round % 4 == 0 ? 16 : 0));
+      if (round >= 4 && round % 3 == 1) host.resize(rng() % host.size() + 1);
+      const int32_t room = round >= 4 && round % 3 == 2 ? static_cast<int32_t>(rng() % 64 + 1) : 8192;
+      const Outcome fast = run_hton(true, m, host, room, version);
+      expect_same(fast, run_hton(false, m, host, room, version), what + " hton");
+      if (fast.rc == KDR_OK && fast.net_len > 0) {
+        const std::vector<uint8_t> wire(fast.net.begin(), fast.net.begin() + fast.net_len);
+        const int32_t host_room = static_cast<int32_t>(size);
+        expect_same(run_ntoh(true, m, wire, host_room, version), run_ntoh(false, m, wire, host_room, version),
+                    what + " ntoh");
+        for (size_t cut = 1; cut < wire.size(); cut += 1 + wire.size() / 24) {
+          const std::vector<uint8_t> part(wire.begin(), wire.begin() + static_cast<long>(cut));
+          expect_same(run_ntoh(true, m, part, host_room, version), run_ntoh(false, m, part, host_room, version),
+                      what + " ntoh cut " + std::to_string(cut));
+        }
+        const int32_t small = static_cast<int32_t>(rng() % size + 1);
+        expect_same(run_ntoh(true, m, wire, small, version), run_ntoh(false, m, wire, small, version),
+                    what + " ntoh host " + std::to_string(small));
+      }
+      const std::vector<uint8_t> noise =
+          round < 4 ? std::vector<uint8_t>(64, static_cast<uint8_t>(round)) : random_host(rng, rng() % 160 + 1);
+      const int32_t host_room = static_cast<int32_t>(size);
+      expect_same(run_ntoh(true, m, noise, host_room, version), run_ntoh(false, m, noise, host_room, version),
+                  what + " ntoh noise");
+      if (::testing::Test::HasFailure()) return;  // one case is enough to see
+    }
+  }
+}
+
+TEST(ShortcutsMatchTheWalk, SessionMetas) {
+  kdr_test::Image img = kdr_test::make_session_lib();
+  check_every_meta(img.lib(), 7, 300);
+}
+
+// A head with the signature-request extension: the case the shortcuts are for.
+TEST_F(SessionConvert, ShortcutsMatchTheWalkOnAnAuthHead) {
+  head_.base.cmd = 3;
+  for (int32_t type : {1, 2, 3, 4}) {
+    std::memcpy(head_.ext + 4, &type, 4);
+    head_.ext[12] = 40;
+    head_.ext[13 + 128] = 20;
+    std::vector<uint8_t> host(reinterpret_cast<uint8_t*>(&head_), reinterpret_cast<uint8_t*>(&head_) + sizeof head_);
+    for (int32_t version : {0, 10, 11}) {
+      const std::string what = "type " + std::to_string(type) + " v" + std::to_string(version);
+      const Outcome fast = run_hton(true, head_meta_, host, 1024, version);
+      ASSERT_EQ(KDR_OK, fast.rc) << what;
+      expect_same(fast, run_hton(false, head_meta_, host, 1024, version), what);
+      for (int32_t room = 1; room < fast.net_len; ++room) {
+        expect_same(run_hton(true, head_meta_, host, room, version), run_hton(false, head_meta_, host, room, version),
+                    what + " room " + std::to_string(room));
+      }
+      const std::vector<uint8_t> wire(fast.net.begin(), fast.net.begin() + fast.net_len);
+      for (size_t cut = 1; cut <= wire.size(); ++cut) {
+        const std::vector<uint8_t> part(wire.begin(), wire.begin() + static_cast<long>(cut));
+        expect_same(run_ntoh(true, head_meta_, part, sizeof(Head), version),
+                    run_ntoh(false, head_meta_, part, sizeof(Head), version), what + " cut " + std::to_string(cut));
+      }
+    }
+  }
+}
+
+// Metas built for the shortcuts' edges: arrays of plain structures (with and
+// without counts, lengths and versions), byte runs counted by a refer inside
+// them, unions of structures opened in place down to the depth limit, and
+// the entries no shortcut takes (strings, defaults, indicators, skipped).
+TEST_F(MetaConvert, ShortcutsMatchTheWalk) {
+  img_ = kdr_test::make_empty(64, 11);
+  add_meta(lib(), "Cell", 1, {entry("A", "short"), entry("B", "tinyuint"), entry("C", "int"), entry("T", "char", "3")});
+  kdr_entry_def newer = entry("New", "int");
+  newer.version = "11";
+  add_meta(lib(), "VCell", 1, {entry("A", "int"), newer}, "10");
+  add_meta(lib(), "RCell", 1, {entry("N", "tinyuint"), entry("D", "char", "6", "N"), entry("Z", "short")});
+  add_meta(lib(), "LCell", 1, {entry("Len", "tinyuint"), entry("V", "int")}, nullptr, "Len");
+  kdr_entry_def skipped = entry("S", "short");
+  skipped.extra_flags = KDR_ENTRY_SKIPPED;
+  add_meta(lib(), "SCell", 1, {entry("A", "short"), skipped, entry("B", "short")});
+  static const uint8_t def[2] = {0x5A, 0xA5};
+  kdr_entry_def defaulted = entry("D", "short");
+  defaulted.version = "11";
+  defaulted.default_value = def;
+  defaulted.default_len = 2;
+  kdr_entry_def name = entry("Name", "string");
+  name.size = "8";
+  name.sizeinfo = "tinyuint";
+  add_meta(lib(), "Mixed", 1, {entry("Ver", "tinyuint"), entry("A", "int"), defaulted, name}, "10", nullptr, "Ver");
+
+  kdr_entry_def m1 = entry("One", "Cell");
+  m1.id = "1";
+  kdr_entry_def m2 = entry("Two", "RCell", "2");
+  m2.id = "2";
+  kdr_entry_def m3 = entry("Three", "int");
+  m3.id = "3";
+  kdr_entry_def m4 = entry("Four", "LCell");
+  m4.id = "4";
+  m4.sizeinfo = "tinyuint";
+  add_meta(lib(), "Pick", 0, {m1, m2, m3, m4});
+  kdr_entry_def pick = entry("P", "Pick");
+  pick.select = "K";
+  kdr_entry_def picks = entry("Ps", "Pick", "2");
+  picks.select = "K";
+  kdr_entry_def prefixed = entry("Pf", "Pick");
+  prefixed.select = "K";
+  prefixed.sizeinfo = "short";
+  add_meta(lib(), "Arrays", 1,
+           {entry("K", "tinyuint"), entry("N", "tinyuint"), entry("Cs", "Cell", "5", "N"), entry("Vs", "VCell", "4"),
+            entry("Rs", "RCell", "3", "N"), entry("Ls", "LCell", "3"), entry("Ss", "SCell", "2", "N"),
+            entry("Ms", "Mixed", "2"), pick, picks, prefixed, entry("Tail", "short")});
+
+  // Unions of structures nested past the depth limit.
+  add_meta(lib(), "D0", 1, {entry("K", "tinyuint"), entry("V", "short")});
+  std::vector<std::string> names{"D0"};
+  for (int i = 1; i <= 17; ++i) {
+    const std::string u = "DU" + std::to_string(i), s = "D" + std::to_string(i);
+    kdr_entry_def in = entry("In", names.back().c_str());
+    in.id = "1";
+    kdr_entry_def other = entry("Other", "int");
+    other.id = "2";
+    add_meta(lib(), u.c_str(), 0, {in, other});
+    kdr_entry_def sel = entry("U", u.c_str());
+    sel.select = "K";
+    add_meta(lib(), s.c_str(), 1, {entry("K", "tinyuint"), sel});
+    names.push_back(s);
+  }
+  check_every_meta(lib(), 11, 400);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // kdr_hton / kdr_ntoh: one table-driven walk over a meta's entries with an
-// explicit 32-frame stack, shared by both directions, and a fast path for
-// runs of plain numbers (run_plain). Every access to either buffer is checked
-// against its length, so network data never leads outside them.
+// explicit 32-frame stack, shared by both directions, and shortcuts that give
+// the same results: runs of plain numbers and counted byte runs (run_plain),
+// arrays of plain structures converted entry by entry across all elements,
+// and one-member union frames opened in place. Every access to either buffer
+// is checked against its length, so network data never leads outside them.
 #include <algorithm>
 #include <cstring>
 
 #include "host_int.h"
 #include "image.h"
 #include "korvo/kdr/net.h"
+#include "net_plan_check.h"
 
 using namespace kdr_internal;
 
@@ -35,6 +38,7 @@ struct Frame {
   int32_t plain_end;     // -1 until known
   int64_t plain_host;
   int64_t plain_net;
+  bool stands_for_union;  // opened in place of a one-member union frame
 };
 
 uint64_t read_be(const uint8_t* p, int32_t w) {
@@ -130,9 +134,45 @@ void swap_copy(uint8_t* dst, const uint8_t* src, int64_t n, int32_t unit) {
   }
 }
 
+// One entry of n equal elements laid out with strides ds and ss: one
+// dispatch on the unit for the whole column instead of one per element.
+void swap_column(uint8_t* dst, int64_t ds, const uint8_t* src, int64_t ss, int64_t n, int32_t unit, int32_t count) {
+  switch (count == 1 ? unit : 0) {
+    case 1:
+      for (int64_t k = 0; k < n; ++k) dst[k * ds] = src[k * ss];
+      return;
+    case 2:
+      for (int64_t k = 0; k < n; ++k) swap_words<uint16_t, swap16>(dst + k * ds, src + k * ss, 1);
+      return;
+    case 4:
+      for (int64_t k = 0; k < n; ++k) swap_words<uint32_t, swap32>(dst + k * ds, src + k * ss, 1);
+      return;
+    case 8:
+      for (int64_t k = 0; k < n; ++k) swap_words<uint64_t, swap64>(dst + k * ds, src + k * ss, 1);
+      return;
+    default:
+      for (int64_t k = 0; k < n; ++k) swap_copy(dst + k * ds, src + k * ss, count, unit);
+  }
+}
+
+// Union member selection with the common case inline: the member whose ID
+// range starts at the value, found by its position.
+inline int32_t select_member(const kdr_meta* u, int32_t v) {
+  const kdr_entry* es = entries_of(u);
+  if (u->type_id == KDR_TYPE_UNION && u->entry_count > 0) {
+    const int64_t probe = int64_t{v} - es[0].min_id;
+    if (probe >= 0 && probe < u->entry_count && es[probe].min_id == v && es[probe].min_id <= es[probe].max_id) {
+      return static_cast<int32_t>(probe);
+    }
+  }
+  return select_member_index(u, v);
+}
+
 bool is_string(const kdr_entry* e) { return e->type_id == KDR_TYPE_STRING || e->type_id == KDR_TYPE_WSTRING; }
 
-template <bool kToNet>
+// kFast false leaves out every shortcut (run_plain, element batches, union
+// frames opened in place): the plain walk the shortcuts are checked against.
+template <bool kToNet, bool kFast>
 class Converter {
  public:
   Converter(kdr_buffer* net, kdr_buffer* host, int32_t version)
@@ -149,7 +189,9 @@ class Converter {
     while (depth_ > 0) {
       Frame& f = stack_[depth_ - 1];
       // Plain entries are numbers and byte runs: struct and union entries never are.
-      if (f.member < 0 && f.next < f.meta->entry_count && entries_of(f.meta)[f.next].type_id >= 2) run_plain(f);
+      if (kFast && f.member < 0 && f.next < f.meta->entry_count && entries_of(f.meta)[f.next].type_id >= 2) {
+        run_plain(f);
+      }
       const kdr_entry* e = next_entry(f);
       const int r = e ? convert_entry(f, e) : finish_element(f);
       if (r != KDR_OK) return r;
@@ -190,6 +232,38 @@ class Converter {
       // begin_element would do in between is done here.
       const bool whole = f.plain_end == f.meta->entry_count && f.len_kind == kNoLength;
       int64_t b = base;
+      if (whole && f.remaining > 1 && stride > 0 && f.plain_net > 0) {
+        // Element k (from 0) goes only while every element up to it fits as
+        // the loop below would check it: all that fit run entry by entry.
+        const int64_t need = std::max<int64_t>(stride, f.plain_host);
+        const int64_t by_host = host_len_ - b - need >= 0 ? (host_len_ - b - need) / stride : 0;
+        const int64_t by_net = (net_len_ - pos) / f.plain_net - 1;
+        const int64_t last = std::min<int64_t>({by_host, by_net, f.remaining - 1});
+        if (last >= 1) {
+          const int64_t n = last + 1;
+          int64_t noff = 0;
+          for (i = 0; i < f.plain_end; ++i) {
+            const kdr_entry* e = &es[i];
+            uint8_t* h = host + b + e->host_off;
+            uint8_t* w = net + pos + noff;
+            if (kToNet) {
+              swap_column(w, f.plain_net, h, stride, n, e->host_unit, e->count);
+            } else {
+              swap_column(h, stride, w, f.plain_net, n, e->host_unit, e->count);
+            }
+            noff += int64_t{e->host_unit} * e->count;
+          }
+          b += last * stride;
+          pos += n * f.plain_net;
+          host_used_ = std::max(host_used_, b + f.plain_host);
+          f.remaining -= static_cast<int32_t>(last);
+          f.host_base = b;
+          f.data_start = pos - f.plain_net;
+          pos_ = pos;
+          f.next = i;
+          return;
+        }
+      }
       for (;;) {
         for (i = 0; i < f.plain_end; ++i) {
           const kdr_entry* e = &es[i];
@@ -225,15 +299,41 @@ class Converter {
     const int64_t pos0 = pos;
     int64_t used = host_used_, extent = 0;
     bool fits = true;
+    // Entries counted by a refer vary from element to element: the part
+    // that every element shares ends at the first of them.
+    int32_t fixed_end = -1;
+    int64_t fixed_net = 0;
     for (; i < n; ++i) {
       const kdr_entry* e = &es[i];
-      const int32_t count = e->count;
-      if (e->refer_width != 0 || count <= 0 || e->type_id < 2 || is_string(e) || e->version > version ||
+      int32_t count = e->count;
+      if (e->refer_width < 0 || e->type_id < 2 || is_string(e) || e->version > version ||
           (e->flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER))) {
         break;
       }
       const int32_t unit = e->host_unit;
       const int64_t start = base + e->host_off;
+      if (e->refer_width > 0) {
+        // A bad count is left to the entry-by-entry path, which reports it.
+        const int64_t off = base + e->refer_host_off;
+        if (off + e->refer_width > host_len) {
+          fits = false;
+          break;
+        }
+        count = read_host_int(host + off, e->refer_width);
+        if (e->count > 0 && count > e->count) {
+          fits = false;
+          break;
+        }
+        if (fixed_end < 0) {
+          fixed_end = i;
+          fixed_net = pos - pos0;
+        }
+        const int64_t reach = start + int64_t{unit} * (e->count > 0 ? e->count : std::max(count, 0));
+        used = std::max(used, std::min(reach, host_len));
+        if (count < 1) continue;
+      } else if (count <= 0) {
+        break;
+      }
       const int64_t total = int64_t{unit} * count;
       if (start + total > host_len || pos + total > net_len) {
         fits = false;
@@ -248,12 +348,16 @@ class Converter {
       }
       pos += total;
       used = std::max(used, start + total);
-      extent = std::max(extent, e->host_off + total);
+      if (fixed_end < 0) extent = std::max(extent, e->host_off + total);
+    }
+    if (fixed_end < 0) {
+      fixed_end = i;
+      fixed_net = pos - pos0;
     }
     if (f.next == 0 && fits && f.remaining > 1) {
-      f.plain_end = i;
+      f.plain_end = fixed_end;
       f.plain_host = extent;
-      f.plain_net = pos - pos0;
+      f.plain_net = fixed_net;
     }
     pos_ = pos;
     host_used_ = used;
@@ -275,9 +379,11 @@ class Converter {
   // Opens a frame of `count` elements of meta m whose first element starts at host_base.
   int push(const kdr_meta* m, const kdr_entry* via, int32_t count, int64_t host_base, int32_t version,
            int32_t member) {
-    if (depth_ >= KDR_MAX_DEPTH) return KDR_ERR_TOO_DEEP;
+    // Union frames opened in place still count towards the depth limit.
+    if (depth_ + in_place_ >= KDR_MAX_DEPTH) return KDR_ERR_TOO_DEEP;
     Frame& f = stack_[depth_];
     f.meta = m;
+    f.stands_for_union = false;
     f.next = 0;
     f.member = m->type_id == KDR_TYPE_UNION ? member : -1;
     f.member_done = false;
@@ -370,6 +476,7 @@ class Converter {
       }
     }
     if (--f.remaining <= 0) {
+      if (f.stands_for_union) --in_place_;
       --depth_;
       return KDR_OK;
     }
@@ -410,10 +517,11 @@ class Converter {
         const int64_t off = f.host_base + e->select_host_off;
         if (off + e->select_width > host_len_) return KDR_ERR_HOST_NO_SPACE;
         const kdr_meta* u = nested_meta(f.meta, e);
-        const int32_t m = select_member_index(u, read_host_int(host_ + off, e->select_width));
+        const int32_t m = select_member(u, read_host_int(host_ + off, e->select_width));
         // No member, or one newer than the data: the union is left out.
         if (m < 0 || entries_of(u)[m].version > f.version) return KDR_OK;
         note_host(extent);
+        if (kFast && count == 1) return push_union_member(f, u, e, m, start);
         return push(u, e, count, start, f.version, m);
       }
       case KDR_TYPE_STRING:
@@ -422,6 +530,27 @@ class Converter {
       default:
         return convert_basic(e, start, count);
     }
+  }
+
+  // A union of one element without length field, version indicator or base
+  // version of its own whose member is a plain struct entry: the member's
+  // frame is opened straight away, as the union frame would open it, and
+  // stands for both (the union frame would only hand over to it).
+  int push_union_member(const Frame& f, const kdr_meta* u, const kdr_entry* e, int32_t m, int64_t start) {
+    const kdr_entry* me = &entries_of(u)[m];
+    if (u->st_width > 0 || u->vi_width > 0 || u->base_version > f.version || e->si_width > 0 ||
+        me->type_id != KDR_TYPE_STRUCT || me->refer_width != 0 || me->count < 1 || me->si_width > 0 ||
+        (me->flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER))) {
+      return push(u, e, 1, start, f.version, m);
+    }
+    if (depth_ + in_place_ >= KDR_MAX_DEPTH) return KDR_ERR_TOO_DEEP;  // where the union frame would fail
+    const int64_t ms = start + me->host_off;
+    note_host(ms + int64_t{me->host_unit} * me->count);
+    ++in_place_;
+    const int32_t below = depth_;
+    const int rc = push(nested_meta(u, me), me, me->count, ms, f.version, -1);
+    if (depth_ > below) stack_[depth_ - 1].stands_for_union = true;
+    return rc;
   }
 
   int convert_basic(const kdr_entry* e, int64_t start, int32_t count) {
@@ -529,6 +658,7 @@ class Converter {
   int64_t host_used_ = 0;
   Frame stack_[KDR_MAX_DEPTH];
   int32_t depth_ = 0;
+  int32_t in_place_ = 0;  // union frames left out (see push_union_member)
   bool root_cut_ = false;
 };
 
@@ -536,10 +666,10 @@ bool buffers_ok(const kdr_buffer* a, const kdr_buffer* b) {
   return a && b && a->ptr && b->ptr && a->len >= 1 && b->len >= 1;
 }
 
-template <bool kToNet>
+template <bool kToNet, bool kFast = true>
 int convert(const kdr_meta* meta, kdr_buffer* net, kdr_buffer* host, int32_t version) {
   KDR_FAIL_IF(!meta || meta->type_id != KDR_TYPE_STRUCT || !buffers_ok(net, host), KDR_ERR_BAD_ARG);
-  Converter<kToNet> c(net, host, version);
+  Converter<kToNet, kFast> c(net, host, version);
   const int rc = c.run(meta);
   if (c.root_cut()) {
     // The root itself is too new for the version: nothing was done.
@@ -558,7 +688,7 @@ int convert_entry(const kdr_meta* meta, int32_t idx, kdr_buffer* net, kdr_buffer
   const kdr_entry* e = &entries_of(meta)[idx];
   if (e->type_id == KDR_TYPE_UNION) return KDR_ERR_BAD_META_TYPE;
   if (e->type_id != KDR_TYPE_STRUCT) {
-    Converter<kToNet> c(net, host, version);
+    Converter<kToNet, true> c(net, host, version);
     const int rc = c.run_entry(meta, e);
     net->len = static_cast<int32_t>(c.net_pos());
     host->len = static_cast<int32_t>(c.host_used());
@@ -594,6 +724,14 @@ int kdr_hton(const kdr_meta* meta, kdr_buffer* net, kdr_buffer* host, int32_t ve
 
 int kdr_ntoh(const kdr_meta* meta, kdr_buffer* host, kdr_buffer* net, int32_t version) {
   return convert<false>(meta, net, host, version);
+}
+
+int kdr_internal::hton_plain_walk(const kdr_meta* meta, kdr_buffer* net, kdr_buffer* host, int32_t version) {
+  return convert<true, false>(meta, net, host, version);
+}
+
+int kdr_internal::ntoh_plain_walk(const kdr_meta* meta, kdr_buffer* host, kdr_buffer* net, int32_t version) {
+  return convert<false, false>(meta, net, host, version);
 }
 
 int kdr_entry_hton(const kdr_meta* meta, int32_t entry_idx, kdr_buffer* net, kdr_buffer* host, int32_t version) {
