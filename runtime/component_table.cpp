@@ -41,6 +41,7 @@ extern const ComponentUnit kVfsBufferUnit;
 extern const ComponentUnit kVfsBufferCacheUnit;
 extern const ComponentUnit kVfsFileMapperUnit;
 extern const ComponentUnit kVfsHandleAllocUnit;
+extern const ComponentUnit kVfsPackFileSystemUnit;
 extern const ComponentUnit kVfsZlibFilterUnit;
 }  // namespace vfs
 
@@ -58,6 +59,7 @@ const ComponentUnit* const kComponentTable[] = {
     &vfs::kVfsBufferCacheUnit,
     &vfs::kVfsFileMapperUnit,
     &vfs::kVfsHandleAllocUnit,
+    &vfs::kVfsPackFileSystemUnit,
     &vfs::kVfsZlibFilterUnit,
 };
 

@@ -75,6 +75,25 @@ const Command kCommands[] = {
      "NAME alone. A FILE that is not a valid metalib image, or a NAME that\n"
      "no meta has, gives a message and exit status 1.\n",
      RunMetalib},
+    {"pack", "create, edit, list, read and extract pack files",
+     "usage: korvo pack create PACK DIR\n"
+     "       korvo pack add PACK SRC PATH\n"
+     "       korvo pack rm PACK PATH\n"
+     "       korvo pack rmdir PACK PATH\n"
+     "       korvo pack list PACK\n"
+     "       korvo pack cat PACK PATH\n"
+     "       korvo pack extract PACK DIR\n"
+     "       korvo pack info PACK\n"
+     "\n"
+     "create writes a new PACK holding every file under DIR by its relative\n"
+     "path, compressed. add stores the native file SRC as PATH in an existing\n"
+     "PACK; rm deletes the file PATH, rmdir the directory PATH with all it\n"
+     "holds. list prints each file as \"<path>TAB<decoded size>TAB<stored\n"
+     "size>\", breadth first. cat writes a file's content to standard output;\n"
+     "extract writes every file under DIR. info prints the unit size, free\n"
+     "units, free head, data end, infoA, infoB, label and record count.\n"
+     "Paths inside a pack use backslashes (slashes are taken as such).\n",
+     RunPack},
 };
 
 void PrintUsage(FILE* out) {

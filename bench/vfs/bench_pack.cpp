@@ -1,0 +1,220 @@
+// bench_pack.cpp -- pack file system figures: creating, mounting and loading 10,000 files against plain reads plus zlib.
+//
+// Runs as a host: the pack file system (259) through the factory. The
+// floor is the least any loader must do: read each file's stored bytes
+// from a native directory and inflate them into a buffer of known size.
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "korvo/vfs/file_system.h"
+#include "tools/korvo/factory_host.h"
+
+namespace {
+
+// Heap bytes in use, counted over every operator new in the process (the
+// component library's included), for the memory figure.
+std::atomic<long long> g_heap{0};
+
+}  // namespace
+
+void* operator new(size_t size) {
+  void* p = std::malloc(size + 16);
+  if (!p) throw std::bad_alloc();
+  *static_cast<size_t*>(p) = size;
+  g_heap += static_cast<long long>(size);
+  return static_cast<char*>(p) + 16;
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  char* base = static_cast<char*>(p) - 16;
+  g_heap -= static_cast<long long>(*reinterpret_cast<size_t*>(base));
+  std::free(base);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void* operator new[](size_t size) { return operator new(size); }
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+
+namespace {
+
+namespace fs = std::filesystem;
+using korvo::vfs::IVfsBuffer;
+using korvo::vfs::IVfsFileSystem;
+using korvo::vfs::kInvalidHandle;
+using korvo::vfs::VfsHandle;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFiles = 10000;
+
+double Ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
+
+// Mixed content: words (compress well) with stretches of noise (do not).
+std::string Content(std::mt19937& gen) {
+  static const char* const kWords[] = {"terrain", "sprite", "vertex ", "shader", "npc_", "quest\n", "0x1f ", "map"};
+  const size_t size = 1024 + gen() % (63 * 1024 + 1);
+  std::string s;
+  s.reserve(size);
+  while (s.size() < size) {
+    if (gen() % 4 == 0) {
+      for (int i = 0; i < 64; ++i) s += static_cast<char>(gen());
+    } else {
+      s += kWords[gen() % 8];
+    }
+  }
+  s.resize(size);
+  return s;
+}
+
+std::string Name(int i) {
+  char name[64];
+  std::snprintf(name, sizeof name, "dir%02d\\sub%d\\file%05d.dat", i % 50, (i / 50) % 4, i);
+  return name;
+}
+
+IVfsFileSystem* NewFs(korvo_tool::FactoryHost& host) {
+  auto* fs = static_cast<IVfsFileSystem*>(host.Create(IVfsFileSystem::kComponentIdPack));
+  if (fs && !fs->Init(nullptr)) {
+    fs->Destroy();
+    return nullptr;
+  }
+  return fs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "korvo_bench_pack";
+  korvo_tool::FactoryHost host;
+  std::string error;
+  if (!host.Open("", &error)) {
+    std::fprintf(stderr, "bench_pack: %s\n", error.c_str());
+    return 1;
+  }
+  fs::remove_all(work);
+  fs::create_directories(work / "native");
+  const std::string pack_path = (work / "bench.vfs").string();
+
+  std::mt19937 gen(12345);
+  std::vector<std::string> contents(kFiles);
+  size_t total = 0;
+  for (auto& c : contents) {
+    c = Content(gen);
+    total += c.size();
+  }
+
+  IVfsFileSystem* fs = NewFs(host);
+  if (!fs) {
+    std::fprintf(stderr, "bench_pack: the pack file system (259) could not be created\n");
+    return 1;
+  }
+  // Creation.
+  auto t = Clock::now();
+  VfsHandle pack = fs->OpenPack(pack_path.c_str(), 3);
+  for (int i = 0; i < kFiles; ++i) {
+    auto* buffer = static_cast<IVfsBuffer*>(host.Create(IVfsBuffer::kComponentId));
+    buffer->Init(static_cast<int32_t>(contents[i].size()), static_cast<int32_t>(contents[i].size()));
+    std::memcpy(buffer->GetData(), contents[i].data(), contents[i].size());
+    if (fs->WriteFile(pack, Name(i).c_str(), buffer) <= 0) {
+      std::fprintf(stderr, "bench_pack: cannot store %s\n", Name(i).c_str());
+      return 1;
+    }
+    buffer->Destroy();
+  }
+  fs->ClosePack(pack);
+  const double create_ms = Ms(t);
+
+  // The floor's files: the same stored bytes, one native file each.
+  std::vector<std::string> native(kFiles);
+  for (int i = 0; i < kFiles; ++i) {
+    uLongf n = compressBound(static_cast<uLong>(contents[i].size()));
+    std::string z(n, '\0');
+    compress(reinterpret_cast<Bytef*>(&z[0]), &n, reinterpret_cast<const Bytef*>(contents[i].data()),
+             static_cast<uLong>(contents[i].size()));
+    z.resize(n);
+    native[i] = (work / "native" / ("f" + std::to_string(i))).string();
+    FILE* f = std::fopen(native[i].c_str(), "wb");
+    std::fwrite(z.data(), 1, z.size(), f);
+    std::fclose(f);
+  }
+
+  // Mount: best of several fresh mounts; memory measured on the last.
+  double mount_ms = 1e30;
+  long long mount_bytes = 0;
+  IVfsFileSystem* mounted = nullptr;
+  for (int run = 0; run < 5; ++run) {
+    if (mounted) mounted->Destroy();
+    mounted = NewFs(host);
+    const long long before = g_heap.load();
+    t = Clock::now();
+    if (mounted->MountPack(pack_path.c_str(), "data") == kInvalidHandle) {
+      std::fprintf(stderr, "bench_pack: mount failed\n");
+      return 1;
+    }
+    mount_ms = std::min(mount_ms, Ms(t));
+    mount_bytes = g_heap.load() - before;
+  }
+  size_t name_bytes = 0;
+  for (int i = 0; i < kFiles; ++i) name_bytes += std::string("data\\").size() + Name(i).size();
+
+  // Loading every file by name, against the floor; best of three each.
+  double load_ms = 1e30, floor_ms = 1e30;
+  size_t checked = 0;
+  std::vector<uint8_t> stored, out;
+  for (int run = 0; run < 3; ++run) {
+    t = Clock::now();
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string name = "data\\" + Name(i);
+      VfsHandle file = mounted->OpenFile(name.c_str(), 0);
+      IVfsBuffer* b = mounted->GetFileBuffer(file);
+      if (!b || static_cast<size_t>(b->GetSize()) != contents[i].size()) {
+        std::fprintf(stderr, "bench_pack: %s loaded wrong\n", name.c_str());
+        return 1;
+      }
+      checked += static_cast<size_t>(b->GetData()[0]);
+      mounted->CloseFile(file);
+    }
+    load_ms = std::min(load_ms, Ms(t));
+
+    t = Clock::now();
+    for (int i = 0; i < kFiles; ++i) {
+      FILE* f = std::fopen(native[i].c_str(), "rb");
+      std::fseek(f, 0, SEEK_END);
+      const long n = std::ftell(f);
+      std::fseek(f, 0, SEEK_SET);
+      stored.resize(static_cast<size_t>(n));
+      const size_t got = std::fread(stored.data(), 1, stored.size(), f);
+      std::fclose(f);
+      out.resize(contents[i].size());
+      uLongf produced = static_cast<uLongf>(out.size());
+      if (uncompress(out.data(), &produced, stored.data(), static_cast<uLong>(got)) != Z_OK) return 1;
+      checked += out[0];
+    }
+    floor_ms = std::min(floor_ms, Ms(t));
+  }
+  mounted->Destroy();
+  fs->Destroy();
+  fs::remove_all(work);
+
+  const double per_file = static_cast<double>(mount_bytes) / kFiles;
+  const double beyond_name = static_cast<double>(mount_bytes - static_cast<long long>(name_bytes)) / kFiles;
+  std::printf("pack of %d files, %.1f MiB decoded\n", kFiles, static_cast<double>(total) / (1 << 20));
+  std::printf("create:        %9.1f ms\n", create_ms);
+  std::printf("mount:         %9.2f ms   (goal < 20 ms)\n", mount_ms);
+  std::printf("memory/file:   %9.1f bytes mounted, %.1f beyond its name (goal < 200)\n", per_file, beyond_name);
+  std::printf("load by name:  %9.1f ms\n", load_ms);
+  std::printf("floor:         %9.1f ms   (native reads + uncompress)\n", floor_ms);
+  std::printf("load / floor:  %9.2f x    (goal <= 1.3)\n", load_ms / floor_ms);
+  std::printf("(checksum %zu)\n", checked);
+  return 0;
+}

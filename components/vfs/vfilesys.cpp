@@ -1,0 +1,787 @@
+// vfilesys.cpp -- the pack file system (259): mounting, loading into the cache, and editing packs in place.
+#include "components/vfs/vfilesys.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "components/vfs/buffer.h"
+#include "components/vfs/buffercache.h"
+#include "components/vfs/filemapper.h"
+#include "components/vfs/handlealloc.h"
+#include "components/vfs/pack_head.h"
+#include "components/vfs/vfilesys_messages.h"
+#include "components/vfs/vfilesys_paths.h"
+#include "components/vfs/vfs_error.h"
+#include "components/vfs/zlibfilter.h"
+#include "korvo/platform/file.h"
+#include "runtime/registry.h"
+
+namespace korvo::vfs {
+namespace {
+
+using namespace packfs;
+
+// Filters here are compressors: zlib cannot expand a stream more than about
+// 1032 times, so a larger recorded size is damage, refused before the
+// allocation it would ask for.
+bool PlausibleDecodedSize(uint32_t decoded, uint32_t stored) {
+  return static_cast<uint64_t>(decoded) <= static_cast<uint64_t>(stored) * 1032u + 64u && decoded <= INT32_MAX;
+}
+
+// A buffer holding size bytes copied from data; null when none can be had.
+IVfsBuffer* BufferOf(const uint8_t* data, uint32_t size) {
+  if (size > INT32_MAX) return nullptr;
+  IVfsBuffer* buffer = CreateBuffer(static_cast<int32_t>(size), Sink());
+  if (buffer && size) std::memcpy(buffer->GetData(), data, size);
+  return buffer;
+}
+
+// The head of a pack held open by the caller as a platform file.
+class NativeFileStorage final : public PackStorage {
+ public:
+  explicit NativeFileStorage(kp_file_t file) : file_(file) {}
+  PackIo ReadAt(uint64_t offset, void* data, uint32_t size, uint32_t* got) override {
+    uint64_t at = 0;
+    if (!kp_file_seek(file_, static_cast<int64_t>(offset), KP_SEEK_BEGIN, &at)) return PackIo::kSeekFailed;
+    return kp_file_read(file_, data, size, got) ? PackIo::kOk : PackIo::kFailed;
+  }
+  PackIo WriteAt(uint64_t offset, const void* data, uint32_t size) override {
+    uint64_t at = 0;
+    if (!kp_file_seek(file_, static_cast<int64_t>(offset), KP_SEEK_BEGIN, &at)) return PackIo::kSeekFailed;
+    return kp_file_write(file_, data, size) ? PackIo::kOk : PackIo::kFailed;
+  }
+  bool Size(uint64_t* size) override { return kp_file_get_size(file_, size) != 0; }
+  bool Resize(uint64_t size) override {
+    uint64_t at = 0;
+    return kp_file_seek(file_, static_cast<int64_t>(size), KP_SEEK_BEGIN, &at) && kp_file_set_end(file_);
+  }
+  bool Flush() override { return kp_file_flush(file_) != 0; }
+
+ private:
+  kp_file_t file_;
+};
+
+}  // namespace
+
+// ---- FDT codec over a filter ----
+
+uint32_t FilterFdtCodec::EncodeBound(uint32_t size) const {
+  IVfsBuffer* probe = CreateBuffer(static_cast<int32_t>(size), Sink());
+  if (!probe) return 0;
+  const int32_t bound = filter_->GetSaveBound(probe);
+  probe->Destroy();
+  return bound > 0 ? static_cast<uint32_t>(bound) : 0;
+}
+
+bool FilterFdtCodec::Encode(const uint8_t* src, uint32_t size, uint8_t* dst, uint32_t capacity,
+                            uint32_t* produced) const {
+  IVfsBuffer* in = BufferOf(src, size);
+  IVfsBuffer* out = capacity <= INT32_MAX ? CreateBuffer(static_cast<int32_t>(capacity), Sink()) : nullptr;
+  bool ok = false;
+  if (in && out) {
+    const int32_t n = filter_->PreSave(in, out);
+    if (n > 0 && static_cast<uint32_t>(n) <= capacity) {
+      std::memcpy(dst, out->GetData(), static_cast<size_t>(n));
+      *produced = static_cast<uint32_t>(n);
+      ok = true;
+    }
+  }
+  if (in) in->Destroy();
+  if (out) out->Destroy();
+  return ok;
+}
+
+bool FilterFdtCodec::Decode(const uint8_t* src, uint32_t size, uint8_t* dst, uint32_t capacity,
+                            uint32_t* produced) const {
+  IVfsBuffer* in = BufferOf(src, size);
+  IVfsBuffer* out = capacity <= INT32_MAX ? CreateBuffer(static_cast<int32_t>(capacity), Sink()) : nullptr;
+  bool ok = false;
+  if (in && out) {
+    const int32_t n = filter_->PostLoad(in, out);
+    if (n > 0 && static_cast<uint32_t>(n) <= capacity) {
+      std::memcpy(dst, out->GetData(), static_cast<size_t>(n));
+      *produced = static_cast<uint32_t>(n);
+      ok = true;
+    }
+  }
+  if (in) in->Destroy();
+  if (out) out->Destroy();
+  return ok;
+}
+
+// ---- life ----
+
+CVfsPackFileSystem::~CVfsPackFileSystem() = default;
+
+void CVfsPackFileSystem::SetSharedParts(IVfsHandleAllocator* allocator, IVfsFileMapper* mapper,
+                                        IVfsBufferCache* cache) {
+  allocator_ = allocator;
+  mapper_ = mapper;
+  cache_ = cache;
+}
+
+int32_t KORVO_CALL CVfsPackFileSystem::Init(IVfsFileSystemManager* owner) {
+  auto guard = GuardCall("Init");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (initialised_) return 0;
+  if (owner) {
+    // A manager's parts are handed over before its Init.
+    VFS_FAIL_IF(!allocator_ || !mapper_ || !cache_, Sink(), kMsgParamError, 0);
+    owner_ = owner;
+  } else {
+    allocator_ = CreateHandleAllocator(Sink());
+    mapper_ = allocator_ ? CreateFileMapper(Sink()) : nullptr;
+    cache_ = mapper_ ? CreateBufferCache(allocator_, mapper_, 0, Sink()) : nullptr;
+    owns_parts_ = true;
+    if (!cache_) {
+      ComponentFinalize();
+      return 0;
+    }
+  }
+  own_filter_ = CreateZlibFilter(Sink());
+  if (!own_filter_) {
+    ComponentFinalize();
+    return 0;
+  }
+  default_filter_ = own_filter_;
+  initialised_ = true;
+  return 1;
+}
+
+void KORVO_CALL CVfsPackFileSystem::Destroy() { Release(0); }
+
+void KORVO_CALL CVfsPackFileSystem::ComponentFinalize() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  UnmountLocked();
+  for (auto& entry : writable_) {
+    CloseRoot(entry.first, *entry.second);
+    if (allocator_) allocator_->FreeHandle(entry.first);
+  }
+  writable_.clear();
+  for (auto& entry : finds_)
+    if (allocator_) allocator_->FreeHandle(entry.first);
+  finds_.clear();
+  filters_.clear();
+  default_filter_ = nullptr;
+  if (own_filter_) own_filter_->Destroy();
+  own_filter_ = nullptr;
+  if (owns_parts_) {
+    if (cache_) cache_->Destroy();
+    if (mapper_) mapper_->Destroy();
+    if (allocator_) allocator_->Destroy();
+  }
+  cache_ = nullptr;
+  mapper_ = nullptr;
+  allocator_ = nullptr;
+  owns_parts_ = false;
+  initialised_ = false;
+}
+
+void KORVO_CALL CVfsPackFileSystem::SetKeepCase(int32_t keep) {
+  auto guard = GuardCall("SetKeepCase");
+  keep_case_ = keep != 0;
+}
+
+int32_t KORVO_CALL CVfsPackFileSystem::GetKeepCase() {
+  auto guard = GuardCall("GetKeepCase");
+  return keep_case_ ? 1 : 0;
+}
+
+int32_t KORVO_CALL CVfsPackFileSystem::OwnsFileMapper() {
+  auto guard = GuardCall("OwnsFileMapper");
+  return owns_parts_ && mapper_ ? 1 : 0;
+}
+
+int32_t KORVO_CALL CVfsPackFileSystem::OwnsHandleAllocator() {
+  auto guard = GuardCall("OwnsHandleAllocator");
+  return owns_parts_ && allocator_ ? 1 : 0;
+}
+
+PackErrorSink CVfsPackFileSystem::PackSink() const {
+  PackErrorSink errors;
+  errors.fn = [](void*, const char* line) {
+    if (IVfsErrorSink* sink = Sink()) sink->Report("%s", line);
+  };
+  return errors;
+}
+
+std::string CVfsPackFileSystem::NativeKey(const std::string& text) const {
+  return keep_case_ ? text : LowerAscii(text);
+}
+
+// ---- filters ----
+
+int32_t KORVO_CALL CVfsPackFileSystem::RegisterFilter(const char* extension, IRWFilter* filter) {
+  auto guard = GuardCall("RegisterFilter");
+  VFS_FAIL_IF(!extension, Sink(), kMsgParamError, 0);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!*extension)
+    default_filter_ = filter;
+  else
+    filters_[LowerAscii(extension)] = filter;
+  return 1;
+}
+
+IRWFilter* KORVO_CALL CVfsPackFileSystem::GetFilter(const char* path) {
+  auto guard = GuardCall("GetFilter");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!path) return default_filter_;
+  const char* dot = std::strrchr(path, '.');
+  std::string extension;
+  if (dot && !std::strpbrk(dot, "\\/")) extension = LowerAscii(dot + 1);
+  auto it = filters_.find(extension);
+  if (it != filters_.end()) return it->second;
+  if (!extension.empty() && extension[0] == '?') return nullptr;
+  return default_filter_;
+}
+
+// ---- roots ----
+
+std::unique_ptr<PackRoot> CVfsPackFileSystem::OpenRoot(const std::string& full_path, PackAccess access,
+                                                       bool writable) {
+  auto root = std::make_unique<PackRoot>();
+  root->full_path = full_path;
+  root->key = LowerAscii(full_path);
+  if (IRWFilter* fdt_filter = GetFilter(".?fdt")) root->codec = std::make_unique<FilterFdtCodec>(fdt_filter);
+  PackOptions options;
+  options.access = access;
+  options.writable = writable;
+  options.codec = root->codec.get();
+  options.path = full_path;
+  options.errors = PackSink();
+  root->pack = std::make_unique<PackFile>(root->storage, std::move(options));
+  return root;
+}
+
+void CVfsPackFileSystem::CloseRoot(VfsHandle handle, PackRoot& root) {
+  EndSearchesOf(handle);
+  // A pack whose head or FDT cannot be stored has been reported by the
+  // format; its native file is closed all the same.
+  if (root.mode >= 1 && root.pack) root.pack->Store();
+  root.storage.Close();
+  root.pack.reset();
+}
+
+PackRoot* CVfsPackFileSystem::Writable(VfsHandle root) {
+  auto it = writable_.find(root);
+  return it == writable_.end() ? nullptr : it->second.get();
+}
+
+bool CVfsPackFileSystem::RegisterNames(VfsHandle handle, PackRoot& root) {
+  PackFdt& fdt = root.pack->fdt();
+  std::unordered_map<const PackFdtRecord*, size_t> index;
+  index.reserve(fdt.size());
+  for (size_t i = 0; i < fdt.size(); ++i) index.emplace(fdt.at(i), i);
+  // Breadth first: a directory's files in sibling order, its
+  // subdirectories queued as met.
+  std::deque<std::pair<const PackFdtRecord*, std::string>> pending;
+  const PackFdtRecord* list = fdt.first();
+  std::string relative;
+  for (;;) {
+    for (const PackFdtRecord* r = list; r; r = r->next) {
+      if (r->IsDirectory()) {
+        if (r->child) pending.emplace_back(r, relative + r->name + "\\");
+      } else if (r->IsFile()) {
+        const std::string name = NativeKey(root.prefix + relative + r->name);
+        // No path can name a file this deep: it is not mapped rather than
+        // failing the whole mount.
+        if (name.size() > kVfsMaxPath) continue;
+        if (!mapper_->AddMapping(name.c_str(), handle, static_cast<VfsValue>(index[r]))) return false;
+      }
+    }
+    if (pending.empty()) return true;
+    list = pending.front().first->child;
+    relative = std::move(pending.front().second);
+    pending.pop_front();
+  }
+}
+
+VfsHandle KORVO_CALL CVfsPackFileSystem::MountPack(const char* path, const char* prefix) {
+  auto guard = GuardCall("MountPack");
+  VFS_FAIL_IF(!path || !prefix, Sink(), kMsgParamError, kInvalidHandle);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!initialised_) return kInvalidHandle;
+  char full[kVfsMaxPath + 1];
+  const std::string given = NormalisePackPath(path);
+  if (given.empty() || !kp_full_path(given.c_str(), full, sizeof full)) {
+    VFS_ERROR_F(Sink(), kFmtNotExist, given.c_str());
+    return kInvalidHandle;
+  }
+  const std::string full_path = NativeKey(full);
+  std::string mount_prefix = NormalisePackPath(prefix);
+  if (!mount_prefix.empty() && mount_prefix.back() != '\\') mount_prefix += '\\';
+  mount_prefix = NativeKey(mount_prefix);
+
+  const uint32_t attributes = kp_file_attributes(full);
+  if (attributes == KP_FILE_ATTR_INVALID) {
+    VFS_ERROR_F(Sink(), kFmtNotExist, full_path.c_str());
+    return kInvalidHandle;
+  }
+  if (attributes & KP_FILE_ATTR_DIRECTORY) {
+    VFS_ERROR_F(Sink(), kFmtNotAFile, full_path.c_str());
+    return kInvalidHandle;
+  }
+  const std::string key = LowerAscii(full_path);
+  for (auto& entry : mounted_) {
+    if (entry.second->key == key && SameName(entry.second->prefix, mount_prefix)) {
+      VFS_ERROR_F(Sink(), kFmtMountedTwice, full_path.c_str());
+      return entry.first;
+    }
+  }
+  std::unique_ptr<PackRoot> root = OpenRoot(full, PackAccess::kMounted, false);
+  root->prefix = mount_prefix;
+  if (!root->storage.Open(full, PackFileMode::kRead)) {
+    VFS_ERROR_F(Sink(), kFmtFileOpen, full_path.c_str());
+    return kInvalidHandle;
+  }
+  if (!root->pack->Open()) return kInvalidHandle;
+  const VfsHandle handle = allocator_->AllocHandle();
+  if (handle == kInvalidHandle) return kInvalidHandle;
+  PackRoot& stored = *root;
+  mounted_[handle] = std::move(root);
+  if (!RegisterNames(handle, stored)) {
+    // Names already registered are recognised as stale from now on.
+    stored.storage.Close();
+    mounted_.erase(handle);
+    allocator_->FreeHandle(handle);
+    return kInvalidHandle;
+  }
+  return handle;
+}
+
+void KORVO_CALL CVfsPackFileSystem::UnmountAll() {
+  auto guard = GuardCall("UnmountAll");
+  UnmountLocked();
+}
+
+void CVfsPackFileSystem::UnmountLocked() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  for (auto& entry : mounted_) {
+    entry.second->storage.Close();
+    if (allocator_) allocator_->FreeHandle(entry.first);
+  }
+  mounted_.clear();
+}
+
+// ---- loading mounted files ----
+
+VfsHandle KORVO_CALL CVfsPackFileSystem::LoadFile(VfsHandle root, const char* name, VfsValue value, int32_t flags) {
+  auto guard = GuardCall("LoadFile");
+  (void)flags;
+  VFS_FAIL_IF(!name || root == kInvalidHandle, Sink(), kMsgParamError, kInvalidHandle);
+  if (!initialised_) return kInvalidHandle;
+  if (root == cache_->GetId()) {
+    const VfsHandle file = static_cast<VfsHandle>(value);
+    return cache_->AddRef(file) > 0 ? file : kInvalidHandle;
+  }
+  std::vector<uint8_t> stored;
+  uint32_t decoded_size = 0;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    auto it = mounted_.find(root);
+    // The mapper keeps the names of unmounted packs, and a handle may have
+    // been given to another mount since: the record must be a file of this
+    // mount whose name is the one asked for.
+    const PackRoot* mount = it == mounted_.end() ? nullptr : it->second.get();
+    const PackFdtRecord* record = nullptr;
+    if (mount && value < mount->pack->fdt().size()) {
+      record = mount->pack->fdt().at(static_cast<size_t>(value));
+      if (!record->IsFile() || !SameName(NativeKey(mount->prefix + PackRecordPath(*record)), name)) record = nullptr;
+    }
+    if (!record) {
+      VFS_ERROR_F(Sink(), kFmtHrootMissing, name);
+      return kInvalidHandle;
+    }
+    if (!it->second->pack->ReadData(*record, &stored)) return kInvalidHandle;
+    decoded_size = record->fixed.decodedSize;
+  }
+  IVfsBuffer* content = nullptr;
+  IRWFilter* filter = GetFilter(name);
+  if (!filter || decoded_size == 0) {
+    // An empty file stores as an empty stream, or as nothing at all.
+    content = BufferOf(stored.data(), filter ? 0 : static_cast<uint32_t>(stored.size()));
+    VFS_FAIL_IF(!content, Sink(), kMsgCreateBuffer, kInvalidHandle);
+  } else {
+    VFS_FAIL_IF(!PlausibleDecodedSize(decoded_size, static_cast<uint32_t>(stored.size())), Sink(), kMsgDecodedSize,
+                kInvalidHandle);
+    IVfsBuffer* in = BufferOf(stored.data(), static_cast<uint32_t>(stored.size()));
+    content = in ? CreateBuffer(static_cast<int32_t>(decoded_size), Sink()) : nullptr;
+    const bool ok = content && filter->PostLoad(in, content) == static_cast<int32_t>(decoded_size);
+    if (in) in->Destroy();
+    if (!ok) {
+      if (content) content->Destroy();
+      return kInvalidHandle;
+    }
+  }
+  const VfsHandle file = cache_->Insert(name, root, value, content);
+  if (file == kInvalidHandle) content->Destroy();
+  return file;
+}
+
+VfsHandle KORVO_CALL CVfsPackFileSystem::OpenFile(const char* name, int32_t flags) {
+  auto guard = GuardCall("OpenFile");
+  VFS_FAIL_IF(!name, Sink(), kMsgParamError, kInvalidHandle);
+  if (!initialised_) return kInvalidHandle;
+  std::string key;
+  if (flags & kOpenNameAsGiven) {
+    key = name;
+  } else {
+    key = NormalisePackPath(name);
+    key.erase(0, key.find_first_not_of('\\') == std::string::npos ? key.size() : key.find_first_not_of('\\'));
+  }
+  key = NativeKey(key);
+  VfsValue value = 0;
+  const VfsHandle owner = mapper_->FindMapping(key.c_str(), &value);
+  if (owner == kInvalidHandle) return kInvalidHandle;
+  return LoadFile(owner, key.c_str(), value, flags);
+}
+
+IVfsBuffer* KORVO_CALL CVfsPackFileSystem::GetFileBuffer(VfsHandle file) {
+  auto guard = GuardCall("GetFileBuffer");
+  return initialised_ ? cache_->GetBuffer(file) : nullptr;
+}
+
+int32_t KORVO_CALL CVfsPackFileSystem::CloseFile(VfsHandle file) {
+  auto guard = GuardCall("CloseFile");
+  return initialised_ && cache_->ReleaseRef(file) > 0 ? 1 : 0;
+}
+
+int32_t KORVO_CALL CVfsPackFileSystem::SetCacheLimit(int32_t limit) {
+  auto guard = GuardCall("SetCacheLimit");
+  return initialised_ ? cache_->SetLimit(limit) : 0;
+}
+
+// ---- packs open for editing ----
+
+VfsHandle KORVO_CALL CVfsPackFileSystem::OpenPack(const char* path, int32_t mode) {
+  auto guard = GuardCall("OpenPack");
+  VFS_FAIL_IF(!path || mode < 0 || mode > 3, Sink(), kMsgParamError, kInvalidHandle);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!initialised_) return kInvalidHandle;
+  const std::string given = NormalisePackPath(path);
+  char full[kVfsMaxPath + 1];
+  if (given.empty() || !kp_full_path(given.c_str(), full, sizeof full)) {
+    VFS_ERROR_F(Sink(), mode == 0 ? kFmtOpenMissing : kFmtRootWriteOpen, given.c_str());
+    return kInvalidHandle;
+  }
+  const std::string shown = NativeKey(full);
+  const uint32_t attributes = kp_file_attributes(full);
+  const bool exists = attributes != KP_FILE_ATTR_INVALID;
+  if (!exists && mode <= 1) {
+    VFS_ERROR_F(Sink(), mode == 0 ? kFmtOpenMissing : kFmtWriteOpenMissing, shown.c_str());
+    return kInvalidHandle;
+  }
+  const bool fresh = mode == 3 || (mode == 2 && !exists);
+  std::unique_ptr<PackRoot> root = OpenRoot(full, PackAccess::kWritable, mode != 0);
+  root->mode = mode;
+  const PackFileMode how = mode == 0 ? PackFileMode::kRead : fresh ? PackFileMode::kCreate : PackFileMode::kReadWrite;
+  if (!root->storage.Open(full, how)) {
+    VFS_ERROR_F(Sink(), mode == 0 ? kFmtOpenFailed : mode == 1 ? kFmtFileWriteOpen : kFmtRootWriteOpen, shown.c_str());
+    return kInvalidHandle;
+  }
+  if (fresh) {
+    if (!root->pack->Create()) {
+      VFS_ERROR_F(Sink(), kFmtWriteHeads, shown.c_str());
+      return kInvalidHandle;
+    }
+  } else if (!root->pack->Open()) {
+    return kInvalidHandle;
+  }
+  const VfsHandle handle = allocator_->AllocHandle();
+  VFS_FAIL_IF(handle == kInvalidHandle, Sink(), kMsgMemoryNotEnough, kInvalidHandle);
+  writable_[handle] = std::move(root);
+  return handle;
+}
+
+int32_t KORVO_CALL CVfsPackFileSystem::ClosePack(VfsHandle root) {
+  auto guard = GuardCall("ClosePack");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  auto it = writable_.find(root);
+  if (it == writable_.end()) return 0;
+  CloseRoot(root, *it->second);
+  writable_.erase(it);
+  allocator_->FreeHandle(root);
+  return 1;
+}
+
+bool CVfsPackFileSystem::ReadContent(PackRoot& root, const PackFdtRecord& record, IRWFilter* filter,
+                                     std::vector<uint8_t>* out) {
+  out->clear();
+  std::vector<uint8_t> stored;
+  if (!root.pack->ReadData(record, &stored)) return false;
+  const uint32_t decoded = record.fixed.decodedSize;
+  if (!filter) {
+    *out = std::move(stored);
+    return true;
+  }
+  if (decoded == 0) return true;  // an empty file, whatever its filter stored
+  VFS_FAIL_IF(!PlausibleDecodedSize(decoded, static_cast<uint32_t>(stored.size())), Sink(), kMsgDecodedSize, false);
+  IVfsBuffer* in = BufferOf(stored.data(), static_cast<uint32_t>(stored.size()));
+  IVfsBuffer* content = in ? CreateBuffer(static_cast<int32_t>(decoded), Sink()) : nullptr;
+  const bool ok = content && filter->PostLoad(in, content) == static_cast<int32_t>(decoded);
+  if (ok) out->assign(content->GetData(), content->GetData() + decoded);
+  if (in) in->Destroy();
+  if (content) content->Destroy();
+  return ok;
+}
+
+int32_t CVfsPackFileSystem::StoreContent(PackRoot& root, PackFdtRecord& record, const uint8_t* data, uint32_t size,
+                                         IRWFilter* filter) {
+  if (!filter) return root.pack->WriteData(record, data, size) ? static_cast<int32_t>(record.fixed.storedSize) : 0;
+  IVfsBuffer* in = BufferOf(data, size);
+  if (!in) return 0;
+  const int32_t bound = filter->GetSaveBound(in);
+  IVfsBuffer* out = bound > 0 ? CreateBuffer(bound, Sink()) : nullptr;
+  int32_t stored = 0;
+  const int32_t produced = out ? filter->PreSave(in, out) : 0;
+  if (produced > 0 && root.pack->WriteData(record, out->GetData(), static_cast<uint32_t>(produced))) {
+    record.fixed.decodedSize = size;
+    record.fixed.storedSize = static_cast<uint32_t>(produced);
+    stored = produced;
+  }
+  in->Destroy();
+  if (out) out->Destroy();
+  return stored;
+}
+
+IVfsBuffer* KORVO_CALL CVfsPackFileSystem::ReadFile(VfsHandle root, const char* path) {
+  auto guard = GuardCall("ReadFile");
+  VFS_FAIL_IF(!path, Sink(), kMsgParamError, nullptr);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  PackRoot* pack = Writable(root);
+  VFS_FAIL_IF(!pack, Sink(), kMsgHrootNotFound, nullptr);
+  const std::string name = NormalisePackPath(path);
+  PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), name, false);
+  if (!record || !record->IsFile()) {
+    VFS_ERROR_F(Sink(), kFmtFileNotFound, name.c_str());
+    return nullptr;
+  }
+  std::vector<uint8_t> content;
+  if (!ReadContent(*pack, *record, GetFilter(record->name.c_str()), &content)) return nullptr;
+  IVfsBuffer* buffer = BufferOf(content.data(), static_cast<uint32_t>(content.size()));
+  VFS_FAIL_IF(!buffer, Sink(), kMsgMemoryNotEnough, nullptr);
+  return buffer;
+}
+
+int32_t KORVO_CALL CVfsPackFileSystem::WriteFile(VfsHandle root, const char* path, IVfsBuffer* content) {
+  auto guard = GuardCall("WriteFile");
+  VFS_FAIL_IF(!path || !content || content->GetSize() < 0, Sink(), kMsgParamError, 0);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  PackRoot* pack = Writable(root);
+  VFS_FAIL_IF(!pack, Sink(), kMsgInvalidRoot, 0);
+  const std::string name = NormalisePackPath(path);
+  PackFdtRecord* record = pack->mode == 0 ? nullptr : WalkPackPath(pack->pack->fdt(), name, true);
+  if (!record || !record->IsFile()) {
+    VFS_ERROR_F(Sink(), kFmtCreatePath, name.c_str());
+    return 0;
+  }
+  return StoreContent(*pack, *record, content->GetData(), static_cast<uint32_t>(content->GetSize()),
+                      GetFilter(record->name.c_str()));
+}
+
+int32_t KORVO_CALL CVfsPackFileSystem::CreatePath(VfsHandle root, const char* path) {
+  auto guard = GuardCall("CreatePath");
+  VFS_FAIL_IF(!path, Sink(), kMsgParamError, 0);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  PackRoot* pack = Writable(root);
+  VFS_FAIL_IF(!pack, Sink(), kMsgRootNotFound, -1);
+  if (pack->mode == 0) return 0;
+  return WalkPackPath(pack->pack->fdt(), NormalisePackPath(path), true) ? 1 : 0;
+}
+
+int32_t KORVO_CALL CVfsPackFileSystem::GetAttributes(VfsHandle root, const char* path) {
+  auto guard = GuardCall("GetAttributes");
+  if (!path) return 2;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  PackRoot* pack = Writable(root);
+  if (!pack) return 2;
+  const PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), NormalisePackPath(path), false);
+  return !record ? 2 : record->IsDirectory() ? 0 : 1;
+}
+
+bool CVfsPackFileSystem::DeleteTree(PackRoot& root, PackFdtRecord* top) {
+  // Breadth first from top (null: the whole pack), then removed in the
+  // reverse order, so that every directory is empty when its turn comes.
+  std::vector<PackFdtRecord*> order;
+  if (top) order.push_back(top);
+  for (PackFdtRecord* r = top ? top->child : root.pack->fdt().first(); r; r = r->next) order.push_back(r);
+  for (size_t i = top ? 1 : 0; i < order.size(); ++i)
+    for (PackFdtRecord* r = order[i]->IsDirectory() ? order[i]->child : nullptr; r; r = r->next) order.push_back(r);
+  bool ok = true;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    PackFdtRecord* record = *it;
+    if (record->fixed.firstBlock != 0 && !root.pack->FreeData(*record)) ok = false;
+    if (!root.pack->fdt().Remove(record)) {
+      VFS_ERROR(Sink(), kMsgFreeFdt);
+      return false;
+    }
+  }
+  return ok;
+}
+
+int32_t KORVO_CALL CVfsPackFileSystem::DeleteFile(VfsHandle root, const char* path) {
+  auto guard = GuardCall("DeleteFile");
+  VFS_FAIL_IF(!path, Sink(), kMsgParamError, 0);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  PackRoot* pack = Writable(root);
+  VFS_FAIL_IF(!pack, Sink(), kMsgRootNotFound, 0);
+  VFS_FAIL_IF(pack->mode == 0, Sink(), kMsgNoRightToDelete, 0);
+  const std::string name = NormalisePackPath(path);
+  PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), name, false);
+  if (!record && !name.empty() && name.back() != '\\')
+    record = WalkPackPath(pack->pack->fdt(), name + "\\", false);
+  VFS_FAIL_IF(!record, Sink(), kMsgDeleteFileMissing, 0);
+  VFS_FAIL_IF(record->IsDirectory(), Sink(), kMsgTargetIsDir, 0);
+  // Open searches may hold the record.
+  EndSearchesOf(root);
+  return DeleteTree(*pack, record) ? 1 : 0;
+}
+
+int32_t KORVO_CALL CVfsPackFileSystem::DeleteDir(VfsHandle root, const char* path) {
+  auto guard = GuardCall("DeleteDir");
+  VFS_FAIL_IF(!path, Sink(), kMsgParamError, 0);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  PackRoot* pack = Writable(root);
+  VFS_FAIL_IF(!pack, Sink(), kMsgRootNotFound, 0);
+  VFS_FAIL_IF(pack->mode == 0, Sink(), kMsgNoRightToDelete, 0);
+  std::string name = NormalisePackPath(path);
+  PackFdtRecord* record = nullptr;
+  if (name.find_first_not_of('\\') != std::string::npos) {
+    if (name.back() != '\\') name += '\\';
+    record = WalkPackPath(pack->pack->fdt(), name, false);
+    if (!record) {
+      name.pop_back();
+      const bool file = WalkPackPath(pack->pack->fdt(), name, false) != nullptr;
+      VFS_FAIL_IF(file, Sink(), kMsgTargetIsFile, 0);
+      VFS_ERROR(Sink(), kMsgDeleteDirMissing);
+      return 0;
+    }
+  }
+  EndSearchesOf(root);
+  return DeleteTree(*pack, record) ? 1 : 0;
+}
+
+// Where a copy lands: into a directory (or a path ending in a backslash)
+// under the source's own name, else at the target path.
+static std::string ResolveTargetPath(int32_t attributes, const std::string& source, const std::string& target) {
+  std::string result = target;
+  if (attributes != 1) {
+    if (attributes == 0 && !result.empty() && result.back() != '\\') result += '\\';
+    if (result.empty() || result.back() == '\\') {
+      const size_t slash = source.rfind('\\');
+      result += (slash == std::string::npos || slash + 1 == source.size()) ? source : source.substr(slash + 1);
+    }
+  }
+  const char* blanks = " \t\n\r";
+  const size_t first = result.find_first_not_of(blanks);
+  if (first == std::string::npos) return std::string();
+  return result.substr(first, result.find_last_not_of(blanks) - first + 1);
+}
+
+int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const char* source_path,
+                                                VfsHandle target_root, const char* target_path) {
+  auto guard = GuardCall("CopyFile");
+  VFS_FAIL_IF(!source_path || !target_path, Sink(), kMsgParamError, 0);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  PackRoot* source = Writable(source_root);
+  VFS_FAIL_IF(!source, Sink(), kMsgInvalidSource, 0);
+  PackRoot* target = Writable(target_root);
+  VFS_FAIL_IF(!target, Sink(), kMsgInvalidTarget, 0);
+  const std::string from = NormalisePackPath(source_path);
+  std::string to = NormalisePackPath(target_path);
+  // A directory is found only with its trailing backslash.
+  int32_t attributes = GetAttributes(target_root, to.c_str());
+  if (attributes == 2 && !to.empty() && to.back() != '\\' && GetAttributes(target_root, (to + "\\").c_str()) == 0)
+    attributes = 0;
+  to = ResolveTargetPath(attributes, from, to);
+  PackFdtRecord* record = WalkPackPath(source->pack->fdt(), from, false);
+  if (!record || !record->IsFile()) {
+    VFS_ERROR_F(Sink(), kFmtCopyNotFound, from.c_str());
+    return 0;
+  }
+  IRWFilter* from_filter = GetFilter(from.c_str());
+  IRWFilter* to_filter = GetFilter(to.c_str());
+  std::vector<uint8_t> bytes;
+  const PackFdtFixed sizes = record->fixed;
+  const bool as_stored = from_filter == to_filter;
+  if (!(as_stored ? source->pack->ReadData(*record, &bytes) : ReadContent(*source, *record, from_filter, &bytes))) {
+    VFS_ERROR(Sink(), kMsgReadFile);
+    return 0;
+  }
+  PackFdtRecord* copy = target->mode == 0 ? nullptr : WalkPackPath(target->pack->fdt(), to, true);
+  if (!copy || !copy->IsFile()) {
+    VFS_ERROR_F(Sink(), kFmtCopyCreatePath, to.c_str());
+    return 0;
+  }
+  bool ok;
+  if (as_stored) {
+    ok = target->pack->WriteData(*copy, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    copy->fixed.decodedSize = sizes.decodedSize;
+    copy->fixed.storedSize = sizes.storedSize;
+  } else {
+    ok = StoreContent(*target, *copy, bytes.data(), static_cast<uint32_t>(bytes.size()), to_filter) > 0 ||
+         (bytes.empty() && !to_filter);
+  }
+  VFS_FAIL_IF(!ok, Sink(), kMsgWriteFile, 0);
+  return 1;
+}
+
+// ---- head info, lookup ----
+
+int32_t KORVO_CALL CVfsPackFileSystem::ReadHeadInfo(intptr_t file, uint32_t* info_a, uint32_t* info_b, char* text,
+                                                    int32_t length) {
+  auto guard = GuardCall("ReadHeadInfo");
+  VFS_FAIL_IF(file == KP_INVALID_FILE || !info_a || !info_b || length < 0, Sink(), kMsgParamError, 0);
+  NativeFileStorage storage(static_cast<kp_file_t>(file));
+  return PackReadHeadInfo(storage, info_a, info_b, text, static_cast<uint32_t>(length)) ? 1 : 0;
+}
+
+int32_t KORVO_CALL CVfsPackFileSystem::WriteHeadInfo(intptr_t file, uint32_t info_a, uint32_t info_b,
+                                                     const char* text) {
+  auto guard = GuardCall("WriteHeadInfo");
+  VFS_FAIL_IF(file == KP_INVALID_FILE, Sink(), kMsgParamError, 0);
+  NativeFileStorage storage(static_cast<kp_file_t>(file));
+  return PackWriteHeadInfo(storage, info_a, info_b, text) && storage.Flush() ? 1 : 0;
+}
+
+int32_t KORVO_CALL CVfsPackFileSystem::LocatePath(const char* path) {
+  auto guard = GuardCall("LocatePath");
+  if (!path) return -1;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  const std::string name = NormalisePackPath(path);
+  auto attributes = [](const PackFdtRecord* r) { return r->IsDirectory() ? 0x11 : 0x21; };
+  for (auto& entry : writable_)
+    if (const PackFdtRecord* r = WalkPackPath(entry.second->pack->fdt(), name, false)) return attributes(r);
+  for (auto& entry : mounted_) {
+    const std::string& prefix = entry.second->prefix;
+    if (name.size() < prefix.size() || !SameNameN(name.data(), prefix.size(), prefix)) continue;
+    if (const PackFdtRecord* r = WalkPackPath(entry.second->pack->fdt(), name.substr(prefix.size()), false))
+      return attributes(r);
+  }
+  return -1;
+}
+
+// ---- creation ----
+
+IVfsFileSystem* CreatePackFileSystem(IVfsFileSystemManager* owner, IVfsHandleAllocator* allocator,
+                                     IVfsFileMapper* mapper, IVfsBufferCache* cache, IVfsErrorSink* sink) {
+  if (sink) SetVfsErrorSink(VfsUnit::kPackFileSystem, sink);
+  IComponent* made = CreateComponent(static_cast<int32_t>(IVfsFileSystem::kComponentIdPack), 0);
+  if (made && made->GetComponentID() != IVfsFileSystem::kComponentIdPack) {
+    made->Release(0);
+    made = nullptr;
+  }
+  VFS_FAIL_IF(!made, sink, kMsgCreate, nullptr);
+  auto* fs = static_cast<CVfsPackFileSystem*>(static_cast<IVfsFileSystem*>(made));
+  if (owner) fs->SetSharedParts(allocator, mapper, cache);
+  if (!fs->Init(owner)) {
+    fs->Destroy();
+    VFS_ERROR(sink, kMsgInit);
+    return nullptr;
+  }
+  return fs;
+}
+
+KORVO_COMPONENT_UNIT(kVfsPackFileSystemUnit, IVfsFileSystem::kComponentIdPack, NewComponent<CVfsPackFileSystem>)
+
+}  // namespace korvo::vfs

@@ -1,0 +1,39 @@
+// vfilesys_paths.h -- the pack file system's path texts: normalising, name comparison, and the walk through an FDT.
+#ifndef KORVO_COMPONENTS_VFS_VFILESYS_PATHS_H
+#define KORVO_COMPONENTS_VFS_VFILESYS_PATHS_H
+
+#include <string>
+
+#include "components/vfs/pack_fdt.h"
+
+namespace korvo::vfs {
+
+// Longest path text, in characters.
+constexpr size_t kVfsMaxPath = 259;
+
+// A path as every operation takes it: cut at its first tab, line feed or
+// carriage return, trailing blanks dropped, at most 259 characters,
+// slashes turned to backslashes. Leading blanks are kept (they may belong
+// to a name).
+std::string NormalisePackPath(const char* text);
+
+// A-Z to a-z; every other byte as it is.
+std::string LowerAscii(std::string text);
+
+// Names compared without regard to A-Z case.
+bool SameName(const std::string& a, const std::string& b);
+bool SameNameN(const char* a, size_t a_length, const std::string& b);
+
+// The record the path names: components followed by a backslash must be
+// directories, a last component without one a file; a path ending in a
+// backslash names its last directory. With create, missing entries are
+// appended to the table on the way. Null when the path names nothing (or
+// the entry cannot be created).
+PackFdtRecord* WalkPackPath(PackFdt& fdt, const std::string& path, bool create);
+
+// The record's path from the top of the pack, names joined by backslashes.
+std::string PackRecordPath(const PackFdtRecord& record);
+
+}  // namespace korvo::vfs
+
+#endif

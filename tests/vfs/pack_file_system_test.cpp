@@ -1,0 +1,571 @@
+// pack_file_system_test.cpp -- the pack file system (259): mounting and opening by name, editing packs, searches, damage.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "components/vfs/buffer.h"
+#include "components/vfs/zlibfilter.h"
+#include "korvo/platform/file.h"
+#include "korvo/vfs/file_system.h"
+#include "tests/support/temp_dir.h"
+#include "tests/vfs/pack_test_support.h"
+#include "tests/vfs/vfs_fixture.h"
+
+namespace korvo_test {
+namespace {
+
+using korvo::vfs::IRWFilter;
+using korvo::vfs::IVfsBuffer;
+using korvo::vfs::IVfsFileSystem;
+using korvo::vfs::kInvalidHandle;
+using korvo::vfs::VfsHandle;
+
+std::string Compressible(size_t size) {
+  std::string s;
+  while (s.size() < size) s += "the quick brown fox jumps over the lazy dog " + std::to_string(s.size() % 97) + "\n";
+  s.resize(size);
+  return s;
+}
+
+std::string Noise(size_t size, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::string s(size, '\0');
+  for (char& c : s) c = static_cast<char>(gen());
+  return s;
+}
+
+std::string ReadNative(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteNative(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+class PackFsTest : public VfsTest {
+ protected:
+  void SetUp() override {
+    VfsTest::SetUp();
+    fs_ = Open();
+    ASSERT_NE(fs_, nullptr);
+  }
+  void TearDown() override {
+    if (fs_) fs_->Destroy();
+    for (IRWFilter* f : filters_) f->Destroy();
+    VfsTest::TearDown();
+  }
+
+  IVfsFileSystem* Open() {
+    auto* fs = static_cast<IVfsFileSystem*>(Create(static_cast<int32_t>(IVfsFileSystem::kComponentIdPack)));
+    if (fs && !fs->Init(nullptr)) {
+      fs->Destroy();
+      return nullptr;
+    }
+    return fs;
+  }
+
+  IRWFilter* Zlib() {
+    filters_.push_back(korvo::vfs::CreateZlibFilter(&sink_));
+    return filters_.back();
+  }
+
+  static IVfsBuffer* Buf(const std::string& text) {
+    IVfsBuffer* b = korvo::vfs::CreateBuffer(static_cast<int32_t>(text.size()), nullptr);
+    if (b && !text.empty()) memcpy(b->GetData(), text.data(), text.size());
+    return b;
+  }
+  static std::string Text(IVfsBuffer* b) {
+    return b ? std::string(reinterpret_cast<const char*>(b->GetData()), static_cast<size_t>(b->GetSize()))
+             : std::string("<null>");
+  }
+
+  int32_t Write(VfsHandle pack, const std::string& path, const std::string& content) {
+    IVfsBuffer* b = Buf(content);
+    int32_t n = fs_->WriteFile(pack, path.c_str(), b);
+    b->Destroy();
+    return n;
+  }
+  std::string Read(VfsHandle pack, const std::string& path) {
+    IVfsBuffer* b = fs_->ReadFile(pack, path.c_str());
+    std::string s = Text(b);
+    if (b) b->Destroy();
+    return s;
+  }
+  // A new pack holding the files, in the order given.
+  std::string Build(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
+    const std::string path = dir_ / name;
+    VfsHandle pack = fs_->OpenPack(path.c_str(), 3);
+    EXPECT_NE(pack, kInvalidHandle);
+    for (const auto& f : files) Write(pack, f.first, f.second);
+    EXPECT_EQ(fs_->ClosePack(pack), 1);
+    return path;
+  }
+  std::string Opened(const std::string& name) {
+    VfsHandle file = fs_->OpenFile(name.c_str(), 0);
+    if (file == kInvalidHandle) return "<none>";
+    std::string s = Text(fs_->GetFileBuffer(file));
+    fs_->CloseFile(file);
+    return s;
+  }
+  std::vector<std::string> Search(VfsHandle pack, const std::string& start, bool recursive, bool relative = false) {
+    std::vector<std::string> found;
+    VfsHandle find = fs_->FindFirst(pack, start.c_str(), recursive);
+    if (find == kInvalidHandle) return found;
+    do found.push_back(relative ? fs_->GetFindRelativeName(find) : fs_->GetFindPath(find));
+    while (fs_->FindNext(find));
+    EXPECT_EQ(fs_->FindClose(find), 1);
+    return found;
+  }
+  bool ReportedContains(const std::string& text) const {
+    for (const auto& line : sink_.lines)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
+
+  TempDir dir_;
+  IVfsFileSystem* fs_ = nullptr;
+  std::vector<IRWFilter*> filters_;
+};
+
+// ---- mounting and opening by name ----
+
+TEST_F(PackFsTest, MountedFilesOpenByNameThroughTheCache) {
+  const std::string pack = Build("a.vfs", {{"readme.txt", "hello"}, {"maps\\town.map", Compressible(20000)},
+                                           {"maps/deep/x.bin", Noise(3000, 1)}});
+  VfsHandle root = fs_->MountPack(pack.c_str(), "data");
+  ASSERT_NE(root, kInvalidHandle);
+  EXPECT_EQ(Opened("data\\readme.txt"), "hello");
+  EXPECT_EQ(Opened("DATA/Maps/town.map"), Compressible(20000));
+  EXPECT_EQ(Opened("\\data\\maps\\deep\\x.bin"), Noise(3000, 1));
+  EXPECT_EQ(Opened("data\\maps\\missing"), "<none>");
+  EXPECT_EQ(Opened("readme.txt"), "<none>");  // only under its prefix
+}
+
+TEST_F(PackFsTest, ASecondOpenOfACachedFileGivesTheSameHandle) {
+  VfsHandle root = fs_->MountPack(Build("a.vfs", {{"f.txt", "content"}}).c_str(), "");
+  ASSERT_NE(root, kInvalidHandle);
+  VfsHandle first = fs_->OpenFile("f.txt", 0);
+  ASSERT_NE(first, kInvalidHandle);
+  EXPECT_EQ(fs_->OpenFile("F.TXT", 0), first);
+  EXPECT_EQ(fs_->CloseFile(first), 1);
+  EXPECT_EQ(fs_->CloseFile(first), 0);
+}
+
+TEST_F(PackFsTest, MountingTheSamePackTwiceGivesTheFirstHandle) {
+  const std::string pack = Build("a.vfs", {{"f.txt", "x"}});
+  VfsHandle root = fs_->MountPack(pack.c_str(), "p");
+  EXPECT_EQ(fs_->MountPack(pack.c_str(), "P\\"), root);
+  EXPECT_TRUE(ReportedContains("mount more than once"));
+  EXPECT_NE(fs_->MountPack(pack.c_str(), "q"), root);
+}
+
+TEST_F(PackFsTest, NamesOfAnUnmountedPackNoLongerOpenEvenWhenItsHandleIsReused) {
+  const std::string first = Build("one.vfs", {{"old.txt", "old"}, {"same.txt", "from one"}});
+  const std::string second = Build("two.vfs", {{"new.txt", "new"}, {"same.txt", "from two"}});
+  VfsHandle a = fs_->MountPack(first.c_str(), "m");
+  ASSERT_NE(a, kInvalidHandle);
+  fs_->UnmountAll();
+  EXPECT_EQ(Opened("m\\old.txt"), "<none>");
+  EXPECT_TRUE(ReportedContains("error hroot [m\\old.txt] not exist!"));
+  VfsHandle b = fs_->MountPack(second.c_str(), "m");
+  EXPECT_EQ(b, a);  // the allocator hands the freed handle out again
+  // old.txt was record 0 of the first pack; record 0 of this one is new.txt.
+  EXPECT_EQ(Opened("m\\old.txt"), "<none>");
+  EXPECT_EQ(Opened("m\\new.txt"), "new");
+  EXPECT_EQ(Opened("m\\same.txt"), "from two");
+}
+
+// ---- damaged packs ----
+
+struct DamageCase {
+  const char* what;
+  std::vector<uint8_t> (*image)();
+  const char* message;
+};
+
+std::vector<uint8_t> ShortHead() { return std::vector<uint8_t>(100, 0); }
+std::vector<uint8_t> NegativeCount() {
+  PackImage img;
+  img.Head(156).Put32(156, 0xFFFFFFFFu);
+  return img.bytes;
+}
+std::vector<uint8_t> LinkIntoHead() {
+  PackImage img;
+  img.Head(156);
+  StoredRecord r;
+  r.name = "a";
+  r.next = 100;
+  PutPlainFdt(img, 156, {r});
+  return img.bytes;
+}
+std::vector<uint8_t> BadTailTag() {
+  PackImage img;
+  img.Head(156);
+  StoredRecord r;
+  r.name = "a";
+  r.tailTag = 0;
+  PutPlainFdt(img, 156, {r});
+  return img.bytes;
+}
+
+TEST_F(PackFsTest, DamagedPacksFailToMountWithTheirMessage) {
+  const DamageCase cases[] = {
+      {"short head", ShortHead, "error read VFS file head error\n"},
+      {"negative count", NegativeCount, "] FDT error\n"},
+      {"link into the head", LinkIntoHead, "fdt relink error!\n"},
+      {"bad tail tag", BadTailTag, "] FDT error\n"},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink_.lines.clear();
+    const std::string path = dir_ / (std::string(c.what) + ".vfs");
+    WriteNative(path, c.image());
+    EXPECT_EQ(fs_->MountPack(path.c_str(), ""), kInvalidHandle);
+    EXPECT_TRUE(ReportedContains(c.message)) << ::testing::PrintToString(sink_.lines);
+  }
+  EXPECT_EQ(fs_->MountPack(dir_.path().c_str(), ""), kInvalidHandle);
+  EXPECT_TRUE(ReportedContains("] not a fle\n"));
+  EXPECT_EQ(fs_->MountPack((dir_ / "absent.vfs").c_str(), ""), kInvalidHandle);
+  EXPECT_TRUE(ReportedContains("absent.vfs] not exist\n"));
+}
+
+TEST_F(PackFsTest, AnImplausibleDecodedSizeIsRefusedBeforeAnyAllocation) {
+  PackImage img;
+  img.Head(156 + 512).Block(156, 1, 0, "0123456789");
+  StoredRecord r;
+  r.name = "bomb.txt";
+  r.stored = 10;
+  r.decoded = 0x7FFFFFF0u;
+  r.first = 156;
+  PutPlainFdt(img, 156 + 512, {r});
+  const std::string path = dir_ / "bomb.vfs";
+  WriteNative(path, img.bytes);
+  ASSERT_NE(fs_->MountPack(path.c_str(), ""), kInvalidHandle);
+  EXPECT_EQ(fs_->OpenFile("bomb.txt", 0), kInvalidHandle);
+  VfsHandle pack = fs_->OpenPack(path.c_str(), 0);
+  ASSERT_NE(pack, kInvalidHandle);
+  EXPECT_EQ(fs_->ReadFile(pack, "bomb.txt"), nullptr);
+}
+
+TEST_F(PackFsTest, FilesNoPathCanNameStillLeaveTheRestMounted) {
+  // Two directories of 259 characters around a file: deeper than any path
+  // and than any name the mapper keeps, next to an ordinary file.
+  PackImage img;
+  img.Head(156 + 512).Block(156, 1, 0, "plain");
+  const uint32_t fdt = 156 + 512;
+  StoredRecord outer, inner, deep, ok;
+  outer.name = std::string(259, 'd');
+  outer.kind = korvo::vfs::kPackKindDirectory;
+  inner.name = std::string(259, 'e');
+  inner.kind = korvo::vfs::kPackKindDirectory;
+  deep.name = "f.raw";
+  ok.name = "ok.raw";
+  ok.stored = ok.decoded = 5;
+  ok.first = 156;
+  const std::vector<size_t> lengths = {259, 259, 5, 6};
+  outer.child = Position(fdt, lengths, 1);
+  outer.next = Position(fdt, lengths, 3);
+  inner.parent = Position(fdt, lengths, 0);
+  inner.child = Position(fdt, lengths, 2);
+  deep.parent = Position(fdt, lengths, 1);
+  ok.prev = Position(fdt, lengths, 0);
+  PutPlainFdt(img, fdt, {outer, inner, deep, ok});
+  const std::string path = dir_ / "deep.vfs";
+  WriteNative(path, img.bytes);
+  IRWFilter* none = nullptr;
+  fs_->RegisterFilter("raw", none);
+  ASSERT_NE(fs_->MountPack(path.c_str(), ""), kInvalidHandle) << ::testing::PrintToString(sink_.lines);
+  EXPECT_EQ(Opened("ok.raw"), "plain");
+}
+
+// ---- opening packs for editing ----
+
+TEST_F(PackFsTest, OpenPackModes) {
+  const std::string missing = dir_ / "missing.vfs";
+  EXPECT_EQ(fs_->OpenPack(missing.c_str(), 0), kInvalidHandle);
+  EXPECT_TRUE(ReportedContains("error open root [" + missing + "] not exist\n"));
+  EXPECT_EQ(fs_->OpenPack(missing.c_str(), 1), kInvalidHandle);
+  EXPECT_TRUE(ReportedContains("error root [" + missing + "] write open error, root not exist\n"));
+  EXPECT_FALSE(std::filesystem::exists(missing));
+
+  VfsHandle created = fs_->OpenPack(missing.c_str(), 2);  // mode 2 creates
+  ASSERT_NE(created, kInvalidHandle);
+  EXPECT_GT(Write(created, "a.txt", "alpha"), 0);
+  EXPECT_EQ(fs_->ClosePack(created), 1);
+  EXPECT_EQ(fs_->ClosePack(created), 0);
+
+  VfsHandle again = fs_->OpenPack(missing.c_str(), 2);  // mode 2 keeps what is there
+  EXPECT_EQ(Read(again, "a.txt"), "alpha");
+  fs_->ClosePack(again);
+
+  VfsHandle reader = fs_->OpenPack(missing.c_str(), 0);
+  EXPECT_EQ(Read(reader, "a.txt"), "alpha");
+  EXPECT_EQ(Write(reader, "b.txt", "beta"), 0);
+  EXPECT_EQ(fs_->CreatePath(reader, "d\\"), 0);
+  EXPECT_EQ(fs_->DeleteFile(reader, "a.txt"), 0);
+  fs_->ClosePack(reader);
+
+  VfsHandle fresh = fs_->OpenPack(missing.c_str(), 3);  // mode 3 empties
+  EXPECT_EQ(fs_->GetAttributes(fresh, "a.txt"), 2);
+  fs_->ClosePack(fresh);
+  EXPECT_EQ(std::filesystem::file_size(missing), 156u);
+  EXPECT_EQ(fs_->CreatePath(12345, "x"), -1);
+}
+
+struct RoundTrip {
+  const char* path;
+  std::string content;
+};
+
+TEST_F(PackFsTest, WrittenFilesReadBackBeforeAndAfterClosing) {
+  IRWFilter* none = nullptr;
+  fs_->RegisterFilter("raw", none);
+  const RoundTrip cases[] = {
+      {"empty.txt", ""},
+      {"small.txt", "hello pack"},
+      {"dir\\big.txt", Compressible(300000)},
+      {"dir\\sub\\noise.bin", Noise(70000, 7)},
+      {"plain.raw", "stored as it is"},
+      {"empty.raw", ""},
+  };
+  const std::string path = dir_ / "rt.vfs";
+  VfsHandle pack = fs_->OpenPack(path.c_str(), 3);
+  for (const RoundTrip& c : cases) Write(pack, c.path, c.content);
+  for (const RoundTrip& c : cases) EXPECT_EQ(Read(pack, c.path), c.content) << c.path;
+  // Shorter content over a file keeps it whole.
+  Write(pack, "dir\\big.txt", "short now");
+  EXPECT_EQ(Read(pack, "dir/big.txt"), "short now");
+  Write(pack, "dir\\big.txt", Compressible(300000));
+  fs_->ClosePack(pack);
+  // The default filter compresses: the big text takes far less room.
+  EXPECT_LT(std::filesystem::file_size(path), 70000u + 300000u / 4);
+
+  pack = fs_->OpenPack(path.c_str(), 0);
+  for (const RoundTrip& c : cases) {
+    IVfsBuffer* b = fs_->ReadFile(pack, c.path);
+    ASSERT_NE(b, nullptr) << c.path;  // an empty file reads as empty, not as a failure
+    EXPECT_EQ(Text(b), c.content) << c.path;
+    b->Destroy();
+  }
+  fs_->ClosePack(pack);
+  ASSERT_NE(fs_->MountPack(path.c_str(), "m"), kInvalidHandle);
+  for (const RoundTrip& c : cases) EXPECT_EQ(Opened(std::string("m\\") + c.path), c.content) << c.path;
+}
+
+TEST_F(PackFsTest, FilterLookupByExtension) {
+  IRWFilter* zlib = fs_->GetFilter(nullptr);
+  ASSERT_NE(zlib, nullptr);
+  IRWFilter* none = nullptr;
+  fs_->RegisterFilter("raw", none);
+  EXPECT_EQ(fs_->GetFilter("a\\b.txt"), zlib);
+  EXPECT_EQ(fs_->GetFilter("a\\b"), zlib);
+  EXPECT_EQ(fs_->GetFilter("a.d\\b"), zlib);
+  EXPECT_EQ(fs_->GetFilter("x.RAW"), nullptr);
+  EXPECT_EQ(fs_->GetFilter("x.?fdt"), nullptr);
+  IRWFilter* other = Zlib();
+  fs_->RegisterFilter("?fdt", other);
+  EXPECT_EQ(fs_->GetFilter(".?fdt"), other);
+}
+
+// ---- paths, deletion ----
+
+TEST_F(PackFsTest, CreatePathMakesDirectoriesAndFiles) {
+  VfsHandle pack = fs_->OpenPack((dir_ / "p.vfs").c_str(), 3);
+  EXPECT_EQ(fs_->CreatePath(pack, "a\\b\\"), 1);
+  EXPECT_EQ(fs_->GetAttributes(pack, "a\\b\\"), 0);
+  EXPECT_EQ(fs_->GetAttributes(pack, "a\\b"), 2);  // a directory only with its backslash
+  EXPECT_EQ(fs_->CreatePath(pack, "/a/b/c.txt"), 1);
+  EXPECT_EQ(fs_->GetAttributes(pack, "A\\B\\C.TXT"), 1);
+  EXPECT_EQ(fs_->CreatePath(pack, "a\\b\\c.txt\\"), 0);  // a file is no directory
+  EXPECT_EQ(fs_->CreatePath(pack, "a"), 0);              // nor a directory a file
+  EXPECT_EQ(fs_->CreatePath(pack, "a\\b\\"), 1);         // found again
+  fs_->ClosePack(pack);
+  pack = fs_->OpenPack((dir_ / "p.vfs").c_str(), 0);
+  EXPECT_EQ(fs_->GetAttributes(pack, "a\\b\\c.txt"), 1);  // entries without data are kept
+}
+
+TEST_F(PackFsTest, DeleteFileFreesItsBlocksForReuse) {
+  const std::string path = dir_ / "d.vfs";
+  VfsHandle pack = fs_->OpenPack(path.c_str(), 3);
+  Write(pack, "big.bin", Noise(40000, 3));
+  Write(pack, "keep.txt", "keep");
+  fs_->CreatePath(pack, "dir\\");
+  EXPECT_EQ(fs_->DeleteFile(pack, "dir"), 0);
+  EXPECT_TRUE(ReportedContains("error target is dir\n"));
+  EXPECT_EQ(fs_->DeleteFile(pack, "nothing"), 0);
+  EXPECT_TRUE(ReportedContains("error del file not exist\n"));
+  EXPECT_EQ(fs_->DeleteFile(pack, "big.bin"), 1);
+  EXPECT_EQ(fs_->GetAttributes(pack, "big.bin"), 2);
+  fs_->ClosePack(pack);
+  const auto size = std::filesystem::file_size(path);
+  pack = fs_->OpenPack(path.c_str(), 1);
+  Write(pack, "again.bin", Noise(40000, 4));  // fits in the freed blocks
+  EXPECT_EQ(Read(pack, "keep.txt"), "keep");
+  fs_->ClosePack(pack);
+  EXPECT_LT(std::filesystem::file_size(path), size + 1024);  // not appended: at most a unit more
+  pack = fs_->OpenPack(path.c_str(), 0);
+  EXPECT_EQ(Read(pack, "again.bin"), Noise(40000, 4));
+}
+
+TEST_F(PackFsTest, DeleteDirRemovesTheWholeTree) {
+  const std::string path = dir_ / "t.vfs";
+  VfsHandle pack = fs_->OpenPack(path.c_str(), 3);
+  for (const char* f : {"top.txt", "a\\x.txt", "a\\b\\y.txt", "a\\b\\c\\z.txt", "a\\w.txt", "e\\v.txt"})
+    Write(pack, f, f);
+  fs_->CreatePath(pack, "a\\empty\\");
+  EXPECT_EQ(fs_->DeleteDir(pack, "top.txt"), 0);
+  EXPECT_TRUE(ReportedContains("error target is file\n"));
+  EXPECT_EQ(fs_->DeleteDir(pack, "zz"), 0);
+  EXPECT_TRUE(ReportedContains("error del dir not exist\n"));
+  EXPECT_EQ(fs_->DeleteDir(pack, "a"), 1);
+  EXPECT_EQ(fs_->GetAttributes(pack, "a\\"), 2);
+  EXPECT_EQ(Search(pack, "", true), (std::vector<std::string>{"top.txt", "e\\v.txt"}));
+  fs_->ClosePack(pack);
+  pack = fs_->OpenPack(path.c_str(), 1);
+  EXPECT_EQ(Search(pack, "", true), (std::vector<std::string>{"top.txt", "e\\v.txt"}));
+  EXPECT_EQ(Read(pack, "e\\v.txt"), "e\\v.txt");
+  EXPECT_EQ(fs_->DeleteDir(pack, "\\"), 1);  // a lone backslash empties the pack
+  EXPECT_EQ(fs_->FindFirst(pack, "", 1), kInvalidHandle);
+  Write(pack, "new.txt", "new");
+  fs_->ClosePack(pack);
+  pack = fs_->OpenPack(path.c_str(), 0);
+  EXPECT_EQ(Search(pack, "", true), (std::vector<std::string>{"new.txt"}));
+}
+
+// ---- searches ----
+
+TEST_F(PackFsTest, SearchesReportFilesBreadthFirst) {
+  VfsHandle pack = fs_->OpenPack((dir_ / "s.vfs").c_str(), 3);
+  for (const char* f : {"r1", "d1\\f1", "d1\\e1\\g1", "d1\\f2", "d2\\h1", "r2", "d2\\k\\m1"}) Write(pack, f, f);
+  fs_->CreatePath(pack, "d3\\");
+  EXPECT_EQ(Search(pack, "", true),
+            (std::vector<std::string>{"r1", "r2", "d1\\f1", "d1\\f2", "d2\\h1", "d1\\e1\\g1", "d2\\k\\m1"}));
+  EXPECT_EQ(Search(pack, "\\", false), (std::vector<std::string>{"r1", "r2"}));
+  EXPECT_EQ(Search(pack, "d1", true), (std::vector<std::string>{"d1\\f1", "d1\\f2", "d1\\e1\\g1"}));
+  EXPECT_EQ(Search(pack, "d1\\", true, true), (std::vector<std::string>{"f1", "f2", "e1\\g1"}));
+  EXPECT_EQ(fs_->FindFirst(pack, "d3", 1), kInvalidHandle);  // empty
+  EXPECT_TRUE(ReportedContains("error start path not found!\n"));
+  VfsHandle find = fs_->FindFirst(pack, "", 0);
+  EXPECT_EQ(fs_->GetFindPack(find), pack);
+  EXPECT_EQ(fs_->ClosePack(pack), 1);  // ends its searches
+  EXPECT_EQ(fs_->FindNext(find), 0);
+  EXPECT_EQ(fs_->GetFindPath(find), nullptr);
+}
+
+TEST_F(PackFsTest, DeletingEndsTheSearchesOfThatPack) {
+  VfsHandle pack = fs_->OpenPack((dir_ / "s.vfs").c_str(), 3);
+  Write(pack, "a", "a");
+  Write(pack, "b", "b");
+  VfsHandle find = fs_->FindFirst(pack, "", 1);
+  ASSERT_NE(find, kInvalidHandle);
+  EXPECT_EQ(fs_->DeleteFile(pack, "b"), 1);
+  EXPECT_EQ(fs_->FindNext(find), 0);
+  EXPECT_EQ(fs_->FindClose(find), 0);
+}
+
+// ---- copies ----
+
+TEST_F(PackFsTest, CopyFileBetweenPacks) {
+  IRWFilter* none = nullptr;
+  fs_->RegisterFilter("raw", none);
+  VfsHandle src = fs_->OpenPack((dir_ / "src.vfs").c_str(), 3);
+  VfsHandle dst = fs_->OpenPack((dir_ / "dst.vfs").c_str(), 3);
+  const std::string text = Compressible(5000);
+  Write(src, "docs\\a.txt", text);
+  Write(src, "empty.txt", "");
+  fs_->CreatePath(dst, "into\\");
+  EXPECT_EQ(fs_->CopyFile(src, "docs\\a.txt", dst, "b.txt"), 1);
+  EXPECT_EQ(fs_->CopyFile(src, "docs\\a.txt", dst, "into"), 1);  // into the directory, own name
+  EXPECT_EQ(fs_->CopyFile(src, "docs\\a.txt", dst, "made\\"), 1);
+  EXPECT_EQ(fs_->CopyFile(src, "docs\\a.txt", dst, "as.raw"), 1);  // another filter: stored decoded
+  EXPECT_EQ(fs_->CopyFile(src, "empty.txt", dst, "empty.txt"), 1);
+  EXPECT_EQ(fs_->CopyFile(src, "docs\\none.txt", dst, "x"), 0);
+  EXPECT_TRUE(ReportedContains("error file docs\\none.txt not found\n"));
+  EXPECT_EQ(fs_->CopyFile(99, "a", dst, "b"), 0);
+  EXPECT_TRUE(ReportedContains("error invalid src root handle\n"));
+  fs_->ClosePack(dst);
+  dst = fs_->OpenPack((dir_ / "dst.vfs").c_str(), 0);
+  for (const char* p : {"b.txt", "into\\a.txt", "made\\a.txt", "as.raw"}) EXPECT_EQ(Read(dst, p), text) << p;
+  EXPECT_EQ(Read(dst, "empty.txt"), "");
+  fs_->ClosePack(dst);
+  fs_->ClosePack(src);
+}
+
+// ---- the FDT through a filter ----
+
+TEST_F(PackFsTest, CompressedFdtThroughTheFilterRegisteredForIt) {
+  const std::string path = dir_ / "c.vfs";
+  fs_->RegisterFilter("?fdt", Zlib());
+  VfsHandle pack = fs_->OpenPack(path.c_str(), 3);
+  Write(pack, "dir\\one.txt", "one");
+  Write(pack, "two.txt", "two");
+  fs_->ClosePack(pack);
+  const std::string bytes = ReadNative(path);
+  const uint32_t dataEnd = korvo::vfs::PackGet32(reinterpret_cast<const uint8_t*>(bytes.data()) + 24);
+  ASSERT_LT(dataEnd + 12u, bytes.size());
+  const auto* fdt = reinterpret_cast<const uint8_t*>(bytes.data()) + dataEnd;
+  EXPECT_EQ(korvo::vfs::PackGet32(fdt), 3u);                            // count stays plain
+  EXPECT_EQ(korvo::vfs::PackGet32(fdt + 8), 60u + 3u);                  // plainLength of "dir"
+  EXPECT_NE(korvo::vfs::PackGet32(fdt + 4), korvo::vfs::kPackHeadTag);  // encodedLength, not a plain record
+  ASSERT_NE(fs_->MountPack(path.c_str(), ""), kInvalidHandle);
+  EXPECT_EQ(Opened("dir\\one.txt"), "one");
+
+  // Without the filter the same pack cannot be read.
+  IVfsFileSystem* plain = Open();
+  ASSERT_NE(plain, nullptr);
+  sink_.lines.clear();
+  EXPECT_EQ(plain->MountPack(path.c_str(), ""), kInvalidHandle);
+  EXPECT_TRUE(ReportedContains("] FDT error\n"));
+  plain->Destroy();
+}
+
+// ---- lookups and head info ----
+
+TEST_F(PackFsTest, LocatePathLooksInOpenedPacksThenMountedOnes) {
+  const std::string mounted = Build("m.vfs", {{"maps\\a.map", "a"}});
+  ASSERT_NE(fs_->MountPack(mounted.c_str(), "data"), kInvalidHandle);
+  VfsHandle pack = fs_->OpenPack((dir_ / "w.vfs").c_str(), 3);
+  Write(pack, "cfg\\game.ini", "x");
+  EXPECT_EQ(fs_->LocatePath("cfg\\game.ini"), 0x21);
+  EXPECT_EQ(fs_->LocatePath("cfg\\"), 0x11);
+  EXPECT_EQ(fs_->LocatePath("data\\maps\\a.map"), 0x21);
+  EXPECT_EQ(fs_->LocatePath("data\\maps\\"), 0x11);
+  EXPECT_EQ(fs_->LocatePath("maps\\a.map"), -1);
+  EXPECT_EQ(fs_->LocatePath("cfg\\none"), -1);
+}
+
+TEST_F(PackFsTest, HeadInfoIsWrittenWithoutLosingThePack) {
+  const std::string path = Build("h.vfs", {{"f.txt", "kept"}});
+  kp_file_t file = kp_file_open(path.c_str(), KP_FILE_READ | KP_FILE_WRITE, KP_SHARE_READ, KP_OPEN_EXISTING);
+  ASSERT_NE(file, KP_INVALID_FILE);
+  EXPECT_EQ(fs_->WriteHeadInfo(file, 7, 0x01020304, "a label that is far too long to fit"), 1);
+  uint32_t a = 0, b = 0;
+  char text[64];
+  EXPECT_EQ(fs_->ReadHeadInfo(file, &a, &b, text, sizeof text), 1);
+  EXPECT_EQ(a, 7u);
+  EXPECT_EQ(b, 0x01020304u);
+  EXPECT_EQ(std::string(text), std::string("a label that is far too long to fit").substr(0, 29));
+  char tiny[5];
+  EXPECT_EQ(fs_->ReadHeadInfo(file, &a, &b, tiny, sizeof tiny), 1);
+  EXPECT_EQ(std::string(tiny), "a la");
+  kp_file_close(file);
+  VfsHandle pack = fs_->OpenPack(path.c_str(), 0);
+  EXPECT_EQ(Read(pack, "f.txt"), "kept");
+}
+
+TEST_F(PackFsTest, OwnsThePartsItObtainedItself) {
+  EXPECT_EQ(fs_->OwnsFileMapper(), 1);
+  EXPECT_EQ(fs_->OwnsHandleAllocator(), 1);
+  EXPECT_EQ(fs_->GetKeepCase(), 1);
+}
+
+}  // namespace
+}  // namespace korvo_test

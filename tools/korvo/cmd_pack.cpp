@@ -1,0 +1,329 @@
+// cmd_pack.cpp -- `korvo pack`: build, edit, list, read and extract pack files through the pack file system (259).
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "korvo/platform/file.h"
+#include "korvo/vfs/file_system.h"
+#include "tools/korvo/commands.h"
+#include "tools/korvo/factory_host.h"
+
+namespace korvo_tool {
+namespace {
+
+namespace fs = std::filesystem;
+using korvo::vfs::IVfsBuffer;
+using korvo::vfs::IVfsFileSystem;
+using korvo::vfs::kInvalidHandle;
+using korvo::vfs::VfsHandle;
+
+uint32_t Get32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool ReadWhole(const std::string& path, std::string* out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out->assign(std::istreambuf_iterator<char>(in), {});
+  return !in.bad();
+}
+
+// What the pack file system offers the command, and what it gives back.
+class PackSession {
+ public:
+  ~PackSession() {
+    if (fs_ && pack_ != kInvalidHandle) fs_->ClosePack(pack_);
+    if (fs_) fs_->Destroy();
+  }
+
+  // Reaches the component and opens the pack; false with *error set.
+  bool Open(const GlobalOptions& options, const std::string& pack, int32_t mode, std::string* error) {
+    if (!host_.Open(options.registry_path, error)) return false;
+    fs_ = static_cast<IVfsFileSystem*>(host_.Create(IVfsFileSystem::kComponentIdPack));
+    if (!fs_ || !fs_->Init(nullptr)) {
+      *error = "the pack file system component (259) could not be created";
+      return false;
+    }
+    pack_ = fs_->OpenPack(pack.c_str(), mode);
+    if (pack_ == kInvalidHandle) {
+      *error = pack + ": cannot be opened as a pack";
+      return false;
+    }
+    return true;
+  }
+  // Stores and closes the pack; false when the closing fails.
+  bool Close() {
+    const bool ok = fs_->ClosePack(pack_) != 0;
+    pack_ = kInvalidHandle;
+    return ok;
+  }
+
+  IVfsBuffer* NewBuffer(const std::string& bytes) {
+    auto* buffer = static_cast<IVfsBuffer*>(host_.Create(IVfsBuffer::kComponentId));
+    const auto n = static_cast<int32_t>(bytes.size());
+    if (!buffer) return nullptr;
+    if (!buffer->Init(n, n)) {
+      buffer->Destroy();
+      return nullptr;
+    }
+    if (n) std::memcpy(buffer->GetData(), bytes.data(), bytes.size());
+    return buffer;
+  }
+  bool Write(const std::string& path, const std::string& bytes) {
+    if (bytes.size() > INT32_MAX) return false;
+    IVfsBuffer* buffer = NewBuffer(bytes);
+    if (!buffer) return false;
+    const int32_t stored = fs_->WriteFile(pack_, path.c_str(), buffer);
+    buffer->Destroy();
+    return stored > 0 || (bytes.empty() && fs_->GetAttributes(pack_, path.c_str()) == 1);
+  }
+  bool Read(const std::string& path, std::string* out) {
+    IVfsBuffer* buffer = fs_->ReadFile(pack_, path.c_str());
+    if (!buffer) return false;
+    out->assign(reinterpret_cast<const char*>(buffer->GetData()), static_cast<size_t>(buffer->GetSize()));
+    buffer->Destroy();
+    return true;
+  }
+  // Every file's path in the order the recursive search reports them.
+  std::vector<std::string> Files() {
+    std::vector<std::string> files;
+    VfsHandle find = fs_->FindFirst(pack_, "", 1);
+    if (find == kInvalidHandle) return files;
+    do files.emplace_back(fs_->GetFindPath(find));
+    while (fs_->FindNext(find));
+    fs_->FindClose(find);
+    return files;
+  }
+
+  IVfsFileSystem* fs() const { return fs_; }
+  VfsHandle pack() const { return pack_; }
+
+ private:
+  FactoryHost host_;
+  IVfsFileSystem* fs_ = nullptr;
+  VfsHandle pack_ = kInvalidHandle;
+};
+
+// The pack's head fields and each file's stored size, read from the file
+// itself: the component offers neither. A descriptor table in compressed
+// form gives no stored sizes.
+struct PackFacts {
+  uint32_t unit_size = 0, free_units = 0, free_head = 0, data_end = 0, records = 0;
+  std::map<std::string, uint32_t> stored;  // path (lower-case) -> stored size
+};
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool ReadFacts(const std::string& path, PackFacts* facts) {
+  std::string bytes;
+  if (!ReadWhole(path, &bytes) || bytes.size() < 156) return false;
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+  facts->unit_size = Get32(b + 8);
+  facts->free_units = Get32(b + 16);
+  facts->free_head = Get32(b + 20);
+  facts->data_end = Get32(b + 24);
+  if (facts->data_end == 0 || uint64_t(facts->data_end) + 4 > bytes.size()) return true;
+  facts->records = Get32(b + facts->data_end);
+  // Plain records: names and parents by FDT position.
+  struct Entry {
+    std::string name;
+    uint32_t stored, kind, parent;
+  };
+  std::map<uint32_t, Entry> entries;
+  uint64_t at = uint64_t(facts->data_end) + 4;
+  for (uint32_t i = 0; i < facts->records; ++i) {
+    if (at + 8 > bytes.size() || Get32(b + at) != 0x68656164u) return true;
+    const uint32_t n = Get32(b + at + 4);
+    if (at + 60 + n > bytes.size()) return true;
+    const uint8_t* fixed = b + at + 8 + n;
+    entries[uint32_t(at)] = {std::string(bytes, size_t(at) + 8, n), Get32(fixed + 4), Get32(fixed + 8),
+                             Get32(fixed + 16)};
+    at += 60 + n;
+  }
+  for (const auto& e : entries) {
+    if (!(e.second.kind & 1)) continue;
+    std::string full = e.second.name;
+    uint32_t parent = e.second.parent;
+    for (size_t depth = 0; parent && depth < entries.size(); ++depth) {
+      auto it = entries.find(parent);
+      if (it == entries.end()) break;
+      full = it->second.name + "\\" + full;
+      parent = it->second.parent;
+    }
+    facts->stored[Lower(full)] = e.second.stored;
+  }
+  return true;
+}
+
+// A pack path as a native relative path, refusing names that would lead
+// outside the target directory.
+bool NativeRelative(const std::string& path, fs::path* out) {
+  fs::path result;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t sep = path.find('\\', pos);
+    if (sep == std::string::npos) sep = path.size();
+    const std::string part = path.substr(pos, sep - pos);
+    if (part.empty() || part == "." || part == ".." || part.find_first_of("/:") != std::string::npos) return false;
+    result /= part;
+    pos = sep + 1;
+  }
+  *out = result;
+  return true;
+}
+
+int Create(const GlobalOptions& options, const std::string& pack, const std::string& dir) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return Fail(kExitFailure, "pack create: " + dir + ": not a directory");
+  std::vector<fs::path> entries;
+  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+  if (ec) return Fail(kExitFailure, "pack create: " + dir + ": " + ec.message());
+  std::sort(entries.begin(), entries.end());
+  PackSession session;
+  std::string error;
+  if (!session.Open(options, pack, 3, &error)) return Fail(kExitFailure, "pack create: " + error);
+  for (const fs::path& entry : entries) {
+    std::string relative = fs::relative(entry, dir, ec).generic_string();
+    for (char& c : relative)
+      if (c == '/') c = '\\';
+    if (fs::is_directory(entry, ec)) {
+      if (session.fs()->CreatePath(session.pack(), (relative + "\\").c_str()) != 1)
+        return Fail(kExitFailure, "pack create: cannot create directory " + relative);
+      continue;
+    }
+    if (!fs::is_regular_file(entry, ec)) continue;
+    std::string bytes;
+    if (!ReadWhole(entry.string(), &bytes)) return Fail(kExitFailure, "pack create: " + entry.string() + ": cannot be read");
+    if (!session.Write(relative, bytes)) return Fail(kExitFailure, "pack create: cannot store " + relative);
+  }
+  if (!session.Close()) return Fail(kExitFailure, "pack create: " + pack + ": cannot be stored");
+  return kExitOk;
+}
+
+int Add(const GlobalOptions& options, const std::string& pack, const std::string& source, const std::string& path) {
+  std::string bytes;
+  if (!ReadWhole(source, &bytes)) return Fail(kExitFailure, "pack add: " + source + ": cannot be read");
+  PackSession session;
+  std::string error;
+  if (!session.Open(options, pack, 1, &error)) return Fail(kExitFailure, "pack add: " + error);
+  if (!session.Write(path, bytes)) return Fail(kExitFailure, "pack add: cannot store " + path);
+  if (!session.Close()) return Fail(kExitFailure, "pack add: " + pack + ": cannot be stored");
+  return kExitOk;
+}
+
+int Remove(const GlobalOptions& options, const std::string& pack, const std::string& path, bool directory) {
+  const char* what = directory ? "pack rmdir: " : "pack rm: ";
+  PackSession session;
+  std::string error;
+  if (!session.Open(options, pack, 1, &error)) return Fail(kExitFailure, what + error);
+  const int32_t ok = directory ? session.fs()->DeleteDir(session.pack(), path.c_str())
+                               : session.fs()->DeleteFile(session.pack(), path.c_str());
+  if (!ok) return Fail(kExitFailure, what + path + ": no such " + (directory ? "directory" : "file"));
+  if (!session.Close()) return Fail(kExitFailure, what + pack + ": cannot be stored");
+  return kExitOk;
+}
+
+int List(const GlobalOptions& options, const std::string& pack) {
+  PackSession session;
+  std::string error;
+  if (!session.Open(options, pack, 0, &error)) return Fail(kExitFailure, "pack list: " + error);
+  PackFacts facts;
+  ReadFacts(pack, &facts);
+  for (const std::string& path : session.Files()) {
+    std::string content;
+    if (!session.Read(path, &content)) return Fail(kExitFailure, "pack list: " + path + ": cannot be read");
+    auto it = facts.stored.find(Lower(path));
+    const std::string stored = it == facts.stored.end() ? "-" : std::to_string(it->second);
+    std::printf("%s\t%zu\t%s\n", path.c_str(), content.size(), stored.c_str());
+  }
+  return std::fflush(stdout) == 0 ? kExitOk : Fail(kExitFailure, "cannot write standard output");
+}
+
+int Cat(const GlobalOptions& options, const std::string& pack, const std::string& path) {
+  PackSession session;
+  std::string error;
+  if (!session.Open(options, pack, 0, &error)) return Fail(kExitFailure, "pack cat: " + error);
+  std::string content;
+  if (!session.Read(path, &content)) return Fail(kExitFailure, "pack cat: " + path + ": cannot be read");
+  if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0)
+    return Fail(kExitFailure, "cannot write standard output");
+  return kExitOk;
+}
+
+int Extract(const GlobalOptions& options, const std::string& pack, const std::string& dir) {
+  PackSession session;
+  std::string error;
+  if (!session.Open(options, pack, 0, &error)) return Fail(kExitFailure, "pack extract: " + error);
+  for (const std::string& path : session.Files()) {
+    fs::path relative;
+    if (!NativeRelative(path, &relative)) return Fail(kExitFailure, "pack extract: unsafe name " + path);
+    std::string content;
+    if (!session.Read(path, &content)) return Fail(kExitFailure, "pack extract: " + path + ": cannot be read");
+    const fs::path target = fs::path(dir) / relative;
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    std::ofstream out(target, std::ios::binary);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out.flush()) return Fail(kExitFailure, "pack extract: " + target.string() + ": cannot be written");
+  }
+  return kExitOk;
+}
+
+int Info(const GlobalOptions& options, const std::string& pack) {
+  PackSession session;
+  std::string error;
+  if (!session.Open(options, pack, 0, &error)) return Fail(kExitFailure, "pack info: " + error);
+  PackFacts facts;
+  if (!ReadFacts(pack, &facts)) return Fail(kExitFailure, "pack info: " + pack + ": cannot be read");
+  uint32_t info_a = 0, info_b = 0;
+  char label[128] = "";
+  kp_file_t file = kp_file_open(pack.c_str(), KP_FILE_READ, KP_SHARE_READ | KP_SHARE_WRITE, KP_OPEN_EXISTING);
+  const bool ok = file != KP_INVALID_FILE &&
+                  session.fs()->ReadHeadInfo(file, &info_a, &info_b, label, static_cast<int32_t>(sizeof label));
+  if (file != KP_INVALID_FILE) kp_file_close(file);
+  if (!ok) return Fail(kExitFailure, "pack info: " + pack + ": head cannot be read");
+  std::printf("unit size\t%u\nfree units\t%u\nfree head\t%u\ndata end\t%u\ninfoA\t%u\ninfoB\t%u\nlabel\t%s\n"
+              "records\t%u\n",
+              facts.unit_size, facts.free_units, facts.free_head, facts.data_end, info_a, info_b, label, facts.records);
+  return std::fflush(stdout) == 0 ? kExitOk : Fail(kExitFailure, "cannot write standard output");
+}
+
+}  // namespace
+
+int RunPack(const GlobalOptions& options, const std::vector<std::string>& args) {
+  struct Sub {
+    const char* name;
+    size_t arity;
+  };
+  static const Sub kSubs[] = {{"create", 2}, {"add", 3}, {"rm", 2}, {"rmdir", 2},
+                              {"list", 1},   {"cat", 2}, {"extract", 2}, {"info", 1}};
+  if (args.empty()) return Fail(kExitUsage, "pack needs a subcommand (see korvo pack --help)");
+  const std::string& sub = args[0];
+  for (const Sub& s : kSubs) {
+    if (sub != s.name) continue;
+    if (args.size() != s.arity + 1)
+      return Fail(kExitUsage, "pack " + sub + " takes " + std::to_string(s.arity) + " argument(s) (see korvo pack --help)");
+    if (sub == "create") return Create(options, args[1], args[2]);
+    if (sub == "add") return Add(options, args[1], args[2], args[3]);
+    if (sub == "rm") return Remove(options, args[1], args[2], false);
+    if (sub == "rmdir") return Remove(options, args[1], args[2], true);
+    if (sub == "list") return List(options, args[1]);
+    if (sub == "cat") return Cat(options, args[1], args[2]);
+    if (sub == "extract") return Extract(options, args[1], args[2]);
+    return Info(options, args[1]);
+  }
+  return Fail(kExitUsage, "unknown pack subcommand '" + sub + "' (see korvo pack --help)");
+}
+
+}  // namespace korvo_tool
