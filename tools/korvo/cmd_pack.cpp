@@ -10,6 +10,9 @@
 #include <system_error>
 #include <vector>
 
+#include "components/vfs/pack_fdt.h"
+#include "components/vfs/pack_head.h"
+#include "components/vfs/pack_storage.h"
 #include "korvo/platform/file.h"
 #include "korvo/vfs/file_system.h"
 #include "tools/korvo/commands.h"
@@ -23,10 +26,6 @@ using korvo::vfs::IVfsBuffer;
 using korvo::vfs::IVfsFileSystem;
 using korvo::vfs::kInvalidHandle;
 using korvo::vfs::VfsHandle;
-
-uint32_t Get32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 bool ReadWhole(const std::string& path, std::string* out) {
   std::ifstream in(path, std::ios::binary);
@@ -112,8 +111,8 @@ class PackSession {
 };
 
 // The pack's head fields and each file's stored size, read from the file
-// itself: the component offers neither. A descriptor table in compressed
-// form gives no stored sizes.
+// through the pack format code: the component offers neither. A descriptor
+// table in compressed form gives no stored sizes.
 struct PackFacts {
   uint32_t unit_size = 0, free_units = 0, free_head = 0, data_end = 0, records = 0;
   std::map<std::string, uint32_t> stored;  // path (lower-case) -> stored size
@@ -126,42 +125,31 @@ std::string Lower(std::string s) {
 }
 
 bool ReadFacts(const std::string& path, PackFacts* facts) {
-  std::string bytes;
-  if (!ReadWhole(path, &bytes) || bytes.size() < 156) return false;
-  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
-  facts->unit_size = Get32(b + 8);
-  facts->free_units = Get32(b + 16);
-  facts->free_head = Get32(b + 20);
-  facts->data_end = Get32(b + 24);
-  if (facts->data_end == 0 || uint64_t(facts->data_end) + 4 > bytes.size()) return true;
-  facts->records = Get32(b + facts->data_end);
-  // Plain records: names and parents by FDT position.
-  struct Entry {
-    std::string name;
-    uint32_t stored, kind, parent;
-  };
-  std::map<uint32_t, Entry> entries;
-  uint64_t at = uint64_t(facts->data_end) + 4;
-  for (uint32_t i = 0; i < facts->records; ++i) {
-    if (at + 8 > bytes.size() || Get32(b + at) != 0x68656164u) return true;
-    const uint32_t n = Get32(b + at + 4);
-    if (at + 60 + n > bytes.size()) return true;
-    const uint8_t* fixed = b + at + 8 + n;
-    entries[uint32_t(at)] = {std::string(bytes, size_t(at) + 8, n), Get32(fixed + 4), Get32(fixed + 8),
-                             Get32(fixed + 16)};
-    at += 60 + n;
+  using namespace korvo::vfs;
+  FilePackStorage storage;
+  PackHead head;
+  const PackErrorSink quiet;  // the component has reported whatever is wrong
+  if (!storage.Open(path, PackFileMode::kRead) || !PackReadHead(storage, PackAccess::kMounted, quiet, &head))
+    return false;
+  facts->unit_size = head.unitSize;
+  facts->free_units = head.freeUnits;
+  facts->free_head = head.freeHead;
+  facts->data_end = head.dataEnd;
+  if (head.dataEnd == 0) return true;
+  PackFdt fdt;
+  if (!PackReadFdt(storage, head.dataEnd, nullptr, quiet, &fdt) || !PackRelinkFdt(fdt, head.dataEnd, quiet)) {
+    // A table in compressed form: its count, but no stored sizes.
+    uint8_t count[4];
+    if (storage.ReadExact(head.dataEnd, count, sizeof count) == PackIo::kOk) facts->records = PackGet32(count);
+    return true;
   }
-  for (const auto& e : entries) {
-    if (!(e.second.kind & 1)) continue;
-    std::string full = e.second.name;
-    uint32_t parent = e.second.parent;
-    for (size_t depth = 0; parent && depth < entries.size(); ++depth) {
-      auto it = entries.find(parent);
-      if (it == entries.end()) break;
-      full = it->second.name + "\\" + full;
-      parent = it->second.parent;
-    }
-    facts->stored[Lower(full)] = e.second.stored;
+  facts->records = static_cast<uint32_t>(fdt.size());
+  for (size_t i = 0; i < fdt.size(); ++i) {
+    const PackFdtRecord* record = fdt.at(i);
+    if (!record->IsFile()) continue;
+    std::string full = record->name;
+    for (const PackFdtRecord* up = record->parent; up; up = up->parent) full = up->name + "\\" + full;
+    facts->stored[Lower(full)] = record->fixed.storedSize;
   }
   return true;
 }
