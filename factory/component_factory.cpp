@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "korvo/platform/file.h"
-#include "korvo/platform/process.h"
 #include "runtime/debug_print.h"
 #include "runtime/ini_path.h"
 
@@ -14,12 +13,6 @@ namespace {
 std::string ModuleDirectory(kp_module_t module) {
   char path[4096];
   if (kp_module_file_name(module, path, sizeof path) == 0) return std::string();
-  return korvo::DirectoryOf(path);
-}
-
-std::string ExecutableDirectory() {
-  char path[4096];
-  if (kp_executable_path(path, sizeof path) == 0) return std::string();
   return korvo::DirectoryOf(path);
 }
 
@@ -35,11 +28,11 @@ const FactoryConfig& ComponentFactory::Config(const char* registry_path) {
   std::lock_guard<std::mutex> hold(config_mutex_);
   bool from_request = registry_path && *registry_path;
   if (from_request && !config_from_request_) {
-    config_ = std::make_unique<FactoryConfig>(korvo::ResolveIniPath(registry_path, ExecutableDirectory()));
+    config_ = std::make_unique<FactoryConfig>(korvo::ResolveIniPath(registry_path, korvo::ExecutableDirectory()));
     config_from_request_ = true;
     registry_path_ = registry_path;
   } else if (!config_) {
-    std::string ini = korvo::ResolveIniPath("", ExecutableDirectory());
+    std::string ini = korvo::ResolveIniPath("", korvo::ExecutableDirectory());
     config_ = kp_file_exists(ini.c_str()) ? std::make_unique<FactoryConfig>(ini) : std::make_unique<FactoryConfig>();
   }
   return *config_;

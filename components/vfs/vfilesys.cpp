@@ -14,6 +14,7 @@
 #include "components/vfs/vfs_error.h"
 #include "components/vfs/zlibfilter.h"
 #include "korvo/platform/file.h"
+#include "components/vfs/vfs_obtain.h"
 #include "runtime/registry.h"
 
 namespace korvo::vfs {
@@ -73,13 +74,14 @@ uint32_t FilterFdtCodec::EncodeBound(uint32_t size) const {
   return bound > 0 ? static_cast<uint32_t>(bound) : 0;
 }
 
-bool FilterFdtCodec::Encode(const uint8_t* src, uint32_t size, uint8_t* dst, uint32_t capacity,
-                            uint32_t* produced) const {
+// Runs one direction of the filter (PreSave or PostLoad) from src into dst.
+bool FilterFdtCodec::Transform(int32_t (KORVO_CALL IRWFilter::*step)(IVfsBuffer*, IVfsBuffer*), const uint8_t* src,
+                               uint32_t size, uint8_t* dst, uint32_t capacity, uint32_t* produced) const {
   IVfsBuffer* in = BufferOf(src, size);
   IVfsBuffer* out = capacity <= INT32_MAX ? CreateBuffer(static_cast<int32_t>(capacity), Sink()) : nullptr;
   bool ok = false;
   if (in && out) {
-    const int32_t n = filter_->PreSave(in, out);
+    const int32_t n = (filter_->*step)(in, out);
     if (n > 0 && static_cast<uint32_t>(n) <= capacity) {
       std::memcpy(dst, out->GetData(), static_cast<size_t>(n));
       *produced = static_cast<uint32_t>(n);
@@ -91,22 +93,14 @@ bool FilterFdtCodec::Encode(const uint8_t* src, uint32_t size, uint8_t* dst, uin
   return ok;
 }
 
+bool FilterFdtCodec::Encode(const uint8_t* src, uint32_t size, uint8_t* dst, uint32_t capacity,
+                            uint32_t* produced) const {
+  return Transform(&IRWFilter::PreSave, src, size, dst, capacity, produced);
+}
+
 bool FilterFdtCodec::Decode(const uint8_t* src, uint32_t size, uint8_t* dst, uint32_t capacity,
                             uint32_t* produced) const {
-  IVfsBuffer* in = BufferOf(src, size);
-  IVfsBuffer* out = capacity <= INT32_MAX ? CreateBuffer(static_cast<int32_t>(capacity), Sink()) : nullptr;
-  bool ok = false;
-  if (in && out) {
-    const int32_t n = filter_->PostLoad(in, out);
-    if (n > 0 && static_cast<uint32_t>(n) <= capacity) {
-      std::memcpy(dst, out->GetData(), static_cast<size_t>(n));
-      *produced = static_cast<uint32_t>(n);
-      ok = true;
-    }
-  }
-  if (in) in->Destroy();
-  if (out) out->Destroy();
-  return ok;
+  return Transform(&IRWFilter::PostLoad, src, size, dst, capacity, produced);
 }
 
 // ---- life ----
@@ -766,11 +760,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::LocatePath(const char* path) {
 IVfsFileSystem* CreatePackFileSystem(IVfsFileSystemManager* owner, IVfsHandleAllocator* allocator,
                                      IVfsFileMapper* mapper, IVfsBufferCache* cache, IVfsErrorSink* sink) {
   if (sink) SetVfsErrorSink(VfsUnit::kPackFileSystem, sink);
-  IComponent* made = CreateComponent(static_cast<int32_t>(IVfsFileSystem::kComponentIdPack), 0);
-  if (made && made->GetComponentID() != IVfsFileSystem::kComponentIdPack) {
-    made->Release(0);
-    made = nullptr;
-  }
+  IComponent* made = CreateOwnComponent(IVfsFileSystem::kComponentIdPack);
   VFS_FAIL_IF(!made, sink, kMsgCreate, nullptr);
   auto* fs = static_cast<CVfsPackFileSystem*>(static_cast<IVfsFileSystem*>(made));
   if (owner) fs->SetSharedParts(allocator, mapper, cache);

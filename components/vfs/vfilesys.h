@@ -31,6 +31,9 @@ class FilterFdtCodec final : public PackFdtCodec {
   bool Decode(const uint8_t* src, uint32_t size, uint8_t* dst, uint32_t capacity, uint32_t* produced) const override;
 
  private:
+  bool Transform(int32_t (KORVO_CALL IRWFilter::*step)(IVfsBuffer*, IVfsBuffer*), const uint8_t* src, uint32_t size,
+                 uint8_t* dst, uint32_t capacity, uint32_t* produced) const;
+
   IRWFilter* filter_;
 };
 

@@ -20,6 +20,13 @@ Interface* ObtainVfs() {
   return static_cast<Interface*>(ObtainVfsComponent(Interface::kComponentId));
 }
 
+// A new component from this library's own creator for the ID, recorded as
+// live like any other (so that its release is not taken for a stranger's
+// and the library is not reported idle while it lives). For the units that
+// build their parts directly. Null when the creator fails or makes
+// something else.
+IComponent* CreateOwnComponent(uint32_t component_id);
+
 }  // namespace korvo::vfs
 
 #endif

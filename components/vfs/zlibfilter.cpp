@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "components/vfs/vfs_error.h"
+#include "components/vfs/vfs_obtain.h"
 #include "runtime/registry.h"
 
 namespace korvo::vfs {
@@ -71,14 +72,7 @@ int32_t KORVO_CALL CVfsZlibFilter::PostLoad(IVfsBuffer* in, IVfsBuffer* out) {
 }
 
 IRWFilter* CreateZlibFilter(IVfsErrorSink* sink) {
-  // The library's own creator for 262 makes a CVfsZlibFilter; the live
-  // map records it, so that its release is not taken for a stranger's and
-  // the library is not reported idle while it lives.
-  IComponent* made = CreateComponent(static_cast<int32_t>(IRWFilter::kComponentIdZlib), 0);
-  if (made && made->GetComponentID() != IRWFilter::kComponentIdZlib) {
-    made->Release(0);
-    made = nullptr;
-  }
+  IComponent* made = CreateOwnComponent(IRWFilter::kComponentIdZlib);
   if (!made) return nullptr;
   auto* filter = static_cast<CVfsZlibFilter*>(static_cast<IRWFilter*>(made));
   filter->SetErrorSink(sink);

@@ -36,6 +36,19 @@ inline const kdr_meta_index* meta_index(const kdr_metalib* lib) {
 inline const kdr_entry* entries_of(const kdr_meta* m) { return reinterpret_cast<const kdr_entry*>(m + 1); }
 inline kdr_entry* entries_of(kdr_meta* m) { return reinterpret_cast<kdr_entry*>(m + 1); }
 
+// The next entry a walk frame visits: a union frame (member >= 0) its one
+// selected member, a struct frame its entries in order; null when done.
+template <class Frame>
+const kdr_entry* next_frame_entry(Frame& f) {
+  const kdr_entry* es = entries_of(f.meta);
+  if (f.member >= 0) {
+    if (f.member_done) return nullptr;
+    f.member_done = true;
+    return &es[f.member];
+  }
+  return f.next < f.meta->entry_count ? &es[f.next++] : nullptr;
+}
+
 inline const kdr_metalib* lib_of(const kdr_meta* m) {
   return reinterpret_cast<const kdr_metalib*>(reinterpret_cast<const uint8_t*>(m) - m->self_ptr -
                                               KDR_HEADER_SIZE);

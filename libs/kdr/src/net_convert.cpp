@@ -192,7 +192,7 @@ class Converter {
       if (kFast && f.member < 0 && f.next < f.meta->entry_count && entries_of(f.meta)[f.next].type_id >= 2) {
         run_plain(f);
       }
-      const kdr_entry* e = next_entry(f);
+      const kdr_entry* e = next_frame_entry(f);
       const int r = e ? convert_entry(f, e) : finish_element(f);
       if (r != KDR_OK) return r;
     }
@@ -362,16 +362,6 @@ class Converter {
     pos_ = pos;
     host_used_ = used;
     f.next = i;
-  }
-
-  const kdr_entry* next_entry(Frame& f) {
-    const kdr_entry* es = entries_of(f.meta);
-    if (f.member >= 0) {
-      if (f.member_done) return nullptr;
-      f.member_done = true;
-      return &es[f.member];
-    }
-    return f.next < f.meta->entry_count ? &es[f.next++] : nullptr;
   }
 
   void note_host(int64_t end) { host_used_ = std::max(host_used_, std::min<int64_t>(end, host_len_)); }

@@ -60,7 +60,7 @@ class Printer {
   int walk() {
     while (depth_ > 0) {
       Frame& f = stack_[depth_ - 1];
-      const kdr_entry* e = next_entry(f);
+      const kdr_entry* e = next_frame_entry(f);
       if (!e) {
         if (--f.remaining <= 0) {
           --depth_;
@@ -78,16 +78,6 @@ class Printer {
       if (rc != KDR_OK) return rc;
     }
     return KDR_OK;
-  }
-
-  const kdr_entry* next_entry(Frame& f) {
-    const kdr_entry* es = entries_of(f.meta);
-    if (f.member >= 0) {
-      if (f.member_done) return nullptr;
-      f.member_done = true;
-      return &es[f.member];
-    }
-    return f.next < f.meta->entry_count ? &es[f.next++] : nullptr;
   }
 
   int push(const kdr_meta* m, const kdr_entry* via, int32_t count, int64_t base, int32_t version, int32_t member) {
