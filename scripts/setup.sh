@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libssl-dev
   protobuf-compiler libprotobuf-dev
+  libphysfs-dev
 )
 
 missing=()

@@ -13,8 +13,9 @@
 #include "components/vfs/vfilesys_paths.h"
 #include "components/vfs/vfs_error.h"
 #include "components/vfs/zlibfilter.h"
-#include "korvo/platform/file.h"
 #include "components/vfs/vfs_obtain.h"
+#include "korvo/platform/file.h"
+#include "korvo/vfs/file_system_manager.h"
 #include "runtime/registry.h"
 
 namespace korvo::vfs {
@@ -107,19 +108,15 @@ bool FilterFdtCodec::Decode(const uint8_t* src, uint32_t size, uint8_t* dst, uin
 
 CVfsPackFileSystem::~CVfsPackFileSystem() = default;
 
-void CVfsPackFileSystem::SetSharedParts(IVfsHandleAllocator* allocator, IVfsFileMapper* mapper,
-                                        IVfsBufferCache* cache) {
-  allocator_ = allocator;
-  mapper_ = mapper;
-  cache_ = cache;
-}
-
 int32_t KORVO_CALL CVfsPackFileSystem::Init(IVfsFileSystemManager* owner) {
   auto guard = GuardCall("Init");
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (initialised_) return 0;
   if (owner) {
-    // A manager's parts are handed over before its Init.
+    // The manager's pack side: shared, not owned.
+    allocator_ = owner->GetHandleAllocator();
+    mapper_ = owner->GetPackFileMapper();
+    cache_ = owner->GetPackBufferCache();
     VFS_FAIL_IF(!allocator_ || !mapper_ || !cache_, Sink(), kMsgParamError, 0);
     owner_ = owner;
   } else {
@@ -757,13 +754,11 @@ int32_t KORVO_CALL CVfsPackFileSystem::LocatePath(const char* path) {
 
 // ---- creation ----
 
-IVfsFileSystem* CreatePackFileSystem(IVfsFileSystemManager* owner, IVfsHandleAllocator* allocator,
-                                     IVfsFileMapper* mapper, IVfsBufferCache* cache, IVfsErrorSink* sink) {
+IVfsFileSystem* CreatePackFileSystem(IVfsFileSystemManager* owner, IVfsErrorSink* sink) {
   if (sink) SetVfsErrorSink(VfsUnit::kPackFileSystem, sink);
   IComponent* made = CreateOwnComponent(IVfsFileSystem::kComponentIdPack);
   VFS_FAIL_IF(!made, sink, kMsgCreate, nullptr);
   auto* fs = static_cast<CVfsPackFileSystem*>(static_cast<IVfsFileSystem*>(made));
-  if (owner) fs->SetSharedParts(allocator, mapper, cache);
   if (!fs->Init(owner)) {
     fs->Destroy();
     VFS_ERROR(sink, kMsgInit);

@@ -103,10 +103,6 @@ class CVfsPackFileSystem final
   int32_t KORVO_CALL LocatePath(const char* path) override;
   void KORVO_CALL ComponentFinalize() override;
 
-  // The manager's allocator, mapper and cache, which Init with an owner
-  // works with; set before that Init.
-  void SetSharedParts(IVfsHandleAllocator* allocator, IVfsFileMapper* mapper, IVfsBufferCache* cache);
-
  private:
   using Roots = std::map<VfsHandle, std::unique_ptr<PackRoot>>;
 
@@ -142,12 +138,11 @@ class CVfsPackFileSystem final
 };
 
 // A pack file system on its own (owner null: it obtains its own
-// allocator, mapper and cache) or for a manager that handed its parts
-// (allocator, mapper and cache all given). sink becomes the unit's sink.
+// allocator, mapper and cache) or working with the manager's pack side.
+// sink becomes the unit's sink.
 // Null, reported, when the object cannot be made ("vfs inerface create
 // error") or initialised ("vfs inerface init failed").
-IVfsFileSystem* CreatePackFileSystem(IVfsFileSystemManager* owner, IVfsHandleAllocator* allocator,
-                                     IVfsFileMapper* mapper, IVfsBufferCache* cache, IVfsErrorSink* sink);
+IVfsFileSystem* CreatePackFileSystem(IVfsFileSystemManager* owner, IVfsErrorSink* sink);
 
 }  // namespace korvo::vfs
 
