@@ -652,23 +652,6 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteDir(VfsHandle root, const char* pat
   return DeleteTree(*pack, record) ? 1 : 0;
 }
 
-// Where a copy lands: into a directory (or a path ending in a backslash)
-// under the source's own name, else at the target path.
-static std::string ResolveTargetPath(int32_t attributes, const std::string& source, const std::string& target) {
-  std::string result = target;
-  if (attributes != 1) {
-    if (attributes == 0 && !result.empty() && result.back() != '\\') result += '\\';
-    if (result.empty() || result.back() == '\\') {
-      const size_t slash = source.rfind('\\');
-      result += (slash == std::string::npos || slash + 1 == source.size()) ? source : source.substr(slash + 1);
-    }
-  }
-  const char* blanks = " \t\n\r";
-  const size_t first = result.find_first_not_of(blanks);
-  if (first == std::string::npos) return std::string();
-  return result.substr(first, result.find_last_not_of(blanks) - first + 1);
-}
-
 int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const char* source_path,
                                                 VfsHandle target_root, const char* target_path) {
   auto guard = GuardCall("CopyFile");

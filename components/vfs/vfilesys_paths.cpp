@@ -73,4 +73,19 @@ std::string PackRecordPath(const PackFdtRecord& record) {
   return path;
 }
 
+std::string ResolveTargetPath(int32_t attributes, const std::string& source, const std::string& target) {
+  std::string result = target;
+  if (attributes != 1) {
+    if (attributes == 0 && !result.empty() && result.back() != '\\') result += '\\';
+    if (result.empty() || result.back() == '\\') {
+      const size_t slash = source.rfind('\\');
+      result += (slash == std::string::npos || slash + 1 == source.size()) ? source : source.substr(slash + 1);
+    }
+  }
+  const char* blanks = " \t\n\r";
+  const size_t first = result.find_first_not_of(blanks);
+  if (first == std::string::npos) return std::string();
+  return result.substr(first, result.find_last_not_of(blanks) - first + 1);
+}
+
 }  // namespace korvo::vfs

@@ -2,6 +2,7 @@
 #ifndef KORVO_COMPONENTS_VFS_VFILESYS_PATHS_H
 #define KORVO_COMPONENTS_VFS_VFILESYS_PATHS_H
 
+#include <cstdint>
 #include <string>
 
 #include "components/vfs/pack_fdt.h"
@@ -30,6 +31,12 @@ bool SameNameN(const char* a, size_t a_length, const std::string& b);
 // appended to the table on the way. Null when the path names nothing (or
 // the entry cannot be created).
 PackFdtRecord* WalkPackPath(PackFdt& fdt, const std::string& path, bool create);
+
+// Where a copy lands, given the target path's attributes in its root (0
+// directory, 1 file, 2 absent): into a directory (or a path ending in a
+// backslash) under the source's last component, else at the target path.
+// Blanks around the result are dropped.
+std::string ResolveTargetPath(int32_t attributes, const std::string& source, const std::string& target);
 
 // The record's path from the top of the pack, names joined by backslashes.
 std::string PackRecordPath(const PackFdtRecord& record);
