@@ -40,6 +40,8 @@ namespace vfs {
 extern const ComponentUnit kVfsBufferUnit;
 extern const ComponentUnit kVfsBufferCacheUnit;
 extern const ComponentUnit kVfsFileMapperUnit;
+extern const ComponentUnit kVfsLocalFileSystemUnit;
+extern const ComponentUnit kVfsManagerUnit;
 extern const ComponentUnit kVfsHandleAllocUnit;
 extern const ComponentUnit kVfsPackFileSystemUnit;
 extern const ComponentUnit kVfsZlibFilterUnit;
@@ -58,6 +60,8 @@ const ComponentUnit* const kComponentTable[] = {
     &vfs::kVfsBufferUnit,
     &vfs::kVfsBufferCacheUnit,
     &vfs::kVfsFileMapperUnit,
+    &vfs::kVfsLocalFileSystemUnit,
+    &vfs::kVfsManagerUnit,
     &vfs::kVfsHandleAllocUnit,
     &vfs::kVfsPackFileSystemUnit,
     &vfs::kVfsZlibFilterUnit,

@@ -1,0 +1,547 @@
+// filesysmgr.cpp -- the file system manager: mounts, open by name, roots and the forwarding to their file systems.
+#include "components/vfs/filesysmgr.h"
+
+#include <algorithm>
+
+#include "components/vfs/buffercache.h"
+#include "components/vfs/filemapper.h"
+#include "components/vfs/handlealloc.h"
+#include "components/vfs/localfs.h"
+#include "components/vfs/localfs_native.h"
+#include "components/vfs/vfilesys.h"
+#include "components/vfs/vfilesys_paths.h"
+#include "components/vfs/vfs_error.h"
+#include "components/vfs/vfs_obtain.h"
+#include "korvo/platform/debug.h"
+#include "korvo/platform/file.h"
+#include "runtime/registry.h"
+
+namespace korvo::vfs {
+
+namespace {
+
+constexpr const char* kVfsSource = "components/vfs/filesysmgr";
+constexpr const char* kMsgFileHandleNotExist = "file handle not exist";
+constexpr const char* kMsgManagerCreate = "file system manager create error";
+constexpr const char* kMsgManagerInit = "file system manager init failed";
+constexpr int32_t kNameNormalised = IVfsFileSystem::kOpenNameAsGiven;
+
+IVfsErrorSink* Sink() { return GetVfsErrorSink(VfsUnit::kManager); }
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The full native path of a path text, without a trailing separator (the
+// top directory keeps its own); empty when it cannot be formed.
+std::string FullNativePath(const char* path) {
+  const std::string given = NormalisePackPath(path);
+  char full[kVfsMaxPath + 1];
+  if (given.empty() || !kp_full_path(given.c_str(), full, sizeof full)) return std::string();
+  std::string result = full;
+  while (result.size() > 1 && IsSeparator(result.back())) result.pop_back();
+  return result;
+}
+
+// The text after the last dot of the last component, lower-cased; "" for none.
+std::string ExtensionOf(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return std::string();
+  const std::string extension = path.substr(dot + 1);
+  if (extension.find_first_of("\\/") != std::string::npos) return std::string();
+  return LowerAscii(extension);
+}
+
+// A prefix as mounts take it: normalised, ending in a backslash unless empty.
+std::string MountPrefix(const char* prefix) {
+  std::string result = NormalisePackPath(prefix);
+  if (!result.empty() && result.back() != '\\') result += '\\';
+  return result;
+}
+
+}  // namespace
+
+// ---- life ----
+
+int32_t KORVO_CALL CFileSystemManager::Init() {
+  auto guard = GuardCall("Init");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (initialised_) return 1;
+  IVfsErrorSink* sink = Sink();
+  allocator_ = CreateHandleAllocator(sink);
+  pack_mapper_ = allocator_ ? CreateFileMapper(sink) : nullptr;
+  local_mapper_ = pack_mapper_ ? CreateFileMapper(sink) : nullptr;
+  local_cache_ = local_mapper_ ? CreateBufferCache(allocator_, local_mapper_, 0, sink) : nullptr;
+  pack_cache_ = local_cache_ ? CreateBufferCache(allocator_, pack_mapper_, 0, sink) : nullptr;
+  local_fs_ = pack_cache_ ? CreateLocalFileSystem(this, sink) : nullptr;
+  pack_fs_ = local_fs_ ? CreatePackFileSystem(this, sink) : nullptr;
+  if (!pack_fs_) {
+    ReleaseParts();
+    return 0;
+  }
+  RegisterFileSystem(pack_fs_, kPackExtension);
+  pack_first_.store(0);
+  initialised_ = true;
+  return 1;
+}
+
+void KORVO_CALL CFileSystemManager::Destroy() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  Release(0);
+}
+
+void KORVO_CALL CFileSystemManager::ComponentFinalize() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  ReleaseParts();
+}
+
+// The file systems close their own roots and searches as they go.
+void CFileSystemManager::ReleaseParts() {
+  if (pack_fs_) {
+    Forget(pack_fs_);
+    pack_fs_->Destroy();
+    pack_fs_ = nullptr;
+  }
+  if (local_fs_) {
+    Forget(local_fs_);
+    local_fs_->Destroy();
+    local_fs_ = nullptr;
+  }
+  if (pack_cache_) pack_cache_->Destroy();
+  if (local_cache_) local_cache_->Destroy();
+  if (pack_mapper_) pack_mapper_->Destroy();
+  if (local_mapper_) local_mapper_->Destroy();
+  if (allocator_) allocator_->Destroy();
+  pack_cache_ = local_cache_ = nullptr;
+  pack_mapper_ = local_mapper_ = nullptr;
+  allocator_ = nullptr;
+  owners_.clear();
+  mounts_.clear();
+  initialised_ = false;
+}
+
+// ---- file system registry ----
+
+int32_t KORVO_CALL CFileSystemManager::RegisterFileSystem(IVfsFileSystem* fs, const char* extension) {
+  auto guard = GuardCall("RegisterFileSystem");
+  VFS_FAIL_IF(!fs || !extension, Sink(), kMsgParamError, 0);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  extensions_[LowerAscii(extension)] = fs;
+  if (std::find(file_systems_.begin(), file_systems_.end(), fs) == file_systems_.end()) file_systems_.push_back(fs);
+  return 1;
+}
+
+int32_t KORVO_CALL CFileSystemManager::UnregisterFileSystem(IVfsFileSystem* fs) {
+  auto guard = GuardCall("UnregisterFileSystem");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  for (auto it = extensions_.begin(); it != extensions_.end();) it = it->second == fs ? extensions_.erase(it) : ++it;
+  return 1;
+}
+
+// Drops every trace of a file system that is going away, so that no later
+// call reaches it.
+void CFileSystemManager::Forget(IVfsFileSystem* fs) {
+  for (auto it = extensions_.begin(); it != extensions_.end();) it = it->second == fs ? extensions_.erase(it) : ++it;
+  file_systems_.erase(std::remove(file_systems_.begin(), file_systems_.end(), fs), file_systems_.end());
+  for (auto it = owners_.begin(); it != owners_.end();) {
+    if (it->second == fs) {
+      mounts_.erase(it->first);
+      it = owners_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+int32_t KORVO_CALL CFileSystemManager::ReleaseFileSystems() {
+  auto guard = GuardCall("ReleaseFileSystems");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  // Each once, even when registered under several extensions.
+  std::vector<IVfsFileSystem*> doomed;
+  for (const auto& entry : extensions_)
+    if (std::find(doomed.begin(), doomed.end(), entry.second) == doomed.end()) doomed.push_back(entry.second);
+  for (IVfsFileSystem* fs : doomed) {
+    Forget(fs);
+    if (fs == pack_fs_) pack_fs_ = nullptr;
+    if (fs == local_fs_) local_fs_ = nullptr;
+    fs->Destroy();
+  }
+  extensions_.clear();
+  return 1;
+}
+
+IVfsFileSystem* KORVO_CALL CFileSystemManager::GetFileSystem(const char* extension) {
+  if (!extension) return nullptr;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  auto it = extensions_.find(LowerAscii(extension));
+  return it == extensions_.end() ? nullptr : it->second;
+}
+
+IVfsFileSystem* CFileSystemManager::Owner(VfsHandle handle) const {
+  auto it = owners_.find(handle);
+  return it == owners_.end() ? nullptr : it->second;
+}
+
+IVfsFileSystem* CFileSystemManager::ForExtensionOf(const std::string& path) const {
+  auto it = extensions_.find(ExtensionOf(path));
+  return it == extensions_.end() ? nullptr : it->second;
+}
+
+IVfsFileSystem* KORVO_CALL CFileSystemManager::GetHandleFileSystem(VfsHandle handle) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  return Owner(handle);
+}
+
+IVfsFileSystem* KORVO_CALL CFileSystemManager::FindHandleFileSystem(VfsHandle handle) {
+  return GetHandleFileSystem(handle);
+}
+
+// ---- settings ----
+
+void KORVO_CALL CFileSystemManager::SetKeepCase(int32_t keep) {
+  auto guard = GuardCall("SetKeepCase");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  for (IVfsFileSystem* fs : file_systems_) fs->SetKeepCase(keep);
+  if (local_fs_) local_fs_->SetKeepCase(keep);
+  keep_case_.store(keep);
+}
+
+int32_t KORVO_CALL CFileSystemManager::SetCacheLimits(int32_t local_limit, int32_t pack_limit) {
+  auto guard = GuardCall("SetCacheLimits");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (local_cache_) local_cache_->SetLimit(local_limit);
+  if (pack_cache_) pack_cache_->SetLimit(pack_limit);
+  return 1;
+}
+
+// ---- mounts ----
+
+VfsHandle KORVO_CALL CFileSystemManager::Mount(const char* path, const char* prefix) {
+  auto guard = GuardCall("Mount");
+  VFS_FAIL_IF(!path || !prefix, Sink(), kMsgParamError, kInvalidHandle);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  VfsHandle handle = kInvalidHandle;
+  IVfsFileSystem* fs = nullptr;
+  const std::string full = FullNativePath(path);
+  const uint32_t attributes = full.empty() ? KP_FILE_ATTR_INVALID : kp_file_attributes(full.c_str());
+  if (initialised_ && attributes != KP_FILE_ATTR_INVALID) {
+    const std::string native = NormalisePackPath(full.c_str());
+    if (attributes & KP_FILE_ATTR_DIRECTORY) {
+      fs = local_fs_;
+      handle = fs->MountPack((native.back() == '\\' ? native : native + '\\').c_str(), MountPrefix(prefix).c_str());
+    } else if ((fs = ForExtensionOf(native)) != nullptr) {
+      handle = fs->MountPack(native.c_str(), MountPrefix(prefix).c_str());
+    }
+  }
+  if (handle != kInvalidHandle) {
+    owners_[handle] = fs;
+    mounts_.insert(handle);
+  }
+  kp_debug_output(handle == kInvalidHandle ? "[VFS_TRACE]mount fails\n" : "[VFS_TRACE]mount sucess\n");
+  return handle;
+}
+
+void KORVO_CALL CFileSystemManager::UnmountAll() {
+  auto guard = GuardCall("UnmountAll");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  for (IVfsFileSystem* fs : file_systems_) fs->UnmountAll();
+  if (local_fs_) local_fs_->UnmountAll();
+  // The mount handles went back to the allocator.
+  for (VfsHandle mount : mounts_) owners_.erase(mount);
+  mounts_.clear();
+}
+
+// ---- files by name ----
+
+// A name the pack mapper knows: loaded from its mount, or taken again from
+// the pack cache.
+VfsHandle CFileSystemManager::PackPass(const std::string& key) {
+  if (!pack_mapper_) return kInvalidHandle;
+  VfsValue value = 0;
+  const VfsHandle owner = pack_mapper_->FindMapping(key.c_str(), &value);
+  if (owner == kInvalidHandle) return kInvalidHandle;
+  if (owner == pack_cache_->GetId()) {
+    const VfsHandle file = static_cast<VfsHandle>(value);
+    if (!pack_cache_->AddRef(file)) return kInvalidHandle;
+    // Every pack file system reads its files from the one pack cache, so
+    // the pack file system can serve the handle whoever loaded it.
+    IVfsFileSystem*& recorded = owners_[file];
+    if (!recorded) recorded = pack_fs_ ? pack_fs_ : (file_systems_.empty() ? nullptr : file_systems_.front());
+    if (!recorded) owners_.erase(file);
+    return file;
+  }
+  IVfsFileSystem* fs = mounts_.count(owner) ? Owner(owner) : nullptr;
+  if (!fs) return kInvalidHandle;
+  const VfsHandle file = fs->LoadFile(owner, key.c_str(), value, kNameNormalised);
+  if (file != kInvalidHandle) owners_[file] = fs;
+  return file;
+}
+
+// The local file system folds the name itself; it is handed as given so
+// that the native part keeps its case.
+VfsHandle CFileSystemManager::LocalPass(const std::string& name, const std::string& key, int32_t flags) {
+  if (!local_fs_ || !local_mapper_) return kInvalidHandle;
+  VfsValue value = 0;
+  const VfsHandle owner = local_mapper_->FindMapping(key.c_str(), &value);
+  const VfsHandle file = owner != kInvalidHandle ? local_fs_->LoadFile(owner, name.c_str(), value, flags)
+                                                 : local_fs_->OpenFile(name.c_str(), flags);
+  if (file != kInvalidHandle) owners_[file] = local_fs_;
+  return file;
+}
+
+VfsHandle KORVO_CALL CFileSystemManager::OpenFile(const char* name, int32_t flags) {
+  auto guard = GuardCall("OpenFile");
+  VFS_FAIL_IF(!name, Sink(), kMsgParamError, kInvalidHandle);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!initialised_) return kInvalidHandle;
+  const std::string normalised = (flags & kNameNormalised) ? std::string(name) : NormalisePackPath(name);
+  const std::string key = keep_case_.load() ? normalised : LowerAscii(normalised);
+  flags |= kNameNormalised;
+  if (pack_first_.load()) {
+    const VfsHandle file = PackPass(key);
+    return file != kInvalidHandle ? file : LocalPass(normalised, key, flags);
+  }
+  const VfsHandle file = LocalPass(normalised, key, flags);
+  return file != kInvalidHandle ? file : PackPass(key);
+}
+
+IVfsBuffer* KORVO_CALL CFileSystemManager::GetFileBuffer(VfsHandle file) {
+  auto guard = GuardCall("GetFileBuffer");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  IVfsFileSystem* fs = Owner(file);
+  return fs ? fs->GetFileBuffer(file) : nullptr;
+}
+
+int32_t KORVO_CALL CFileSystemManager::CloseFile(VfsHandle file) {
+  auto guard = GuardCall("CloseFile");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  IVfsFileSystem* fs = Owner(file);
+  VFS_FAIL_IF(!fs || mounts_.count(file), Sink(), kMsgFileHandleNotExist, 0);
+  const int32_t still_referenced = fs->CloseFile(file);
+  if (!still_referenced) owners_.erase(file);
+  return still_referenced;
+}
+
+// ---- roots ----
+
+VfsHandle KORVO_CALL CFileSystemManager::OpenRoot(const char* path, int32_t mode) {
+  auto guard = GuardCall("OpenRoot");
+  VFS_FAIL_IF(!path, Sink(), kMsgParamError, kInvalidHandle);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!initialised_) return kInvalidHandle;
+  const std::string full = FullNativePath(path);
+  if (full.empty()) return kInvalidHandle;
+  std::string native = NormalisePackPath(full.c_str());
+  uint32_t attributes = kp_file_attributes(full.c_str());
+  if (attributes == KP_FILE_ATTR_INVALID) {
+    if (mode != 2 && mode != 3) return kInvalidHandle;
+    // A file of a registered kind becomes a new file of that kind, any
+    // other path a directory.
+    if (ForExtensionOf(native)) {
+      if (!localfs::CreateNativeDirectoriesAlong(native)) return kInvalidHandle;
+      attributes = 0;
+    } else {
+      if (!localfs::CreateNativeDirectoriesAlong(native + '\\')) return kInvalidHandle;
+      attributes = KP_FILE_ATTR_DIRECTORY;
+    }
+  }
+  IVfsFileSystem* fs = nullptr;
+  VfsHandle root = kInvalidHandle;
+  if (attributes & KP_FILE_ATTR_DIRECTORY) {
+    fs = local_fs_;
+    if (native.back() != '\\') native += '\\';
+    root = fs->OpenPack(native.c_str(), mode);
+  } else if ((fs = ForExtensionOf(native)) != nullptr) {
+    root = fs->OpenPack(native.c_str(), mode);
+  }
+  if (root != kInvalidHandle) owners_[root] = fs;
+  return root;
+}
+
+int32_t KORVO_CALL CFileSystemManager::CloseRoot(VfsHandle root) {
+  auto guard = GuardCall("CloseRoot");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  IVfsFileSystem* fs = Owner(root);
+  if (!fs || mounts_.count(root) || !fs->ClosePack(root)) return 0;
+  owners_.erase(root);
+  return 1;
+}
+
+// Reads the file from one file system and writes it to the other; the
+// target resolves as a copy within one file system would.
+int32_t CFileSystemManager::CopyAcross(IVfsFileSystem* source_fs, VfsHandle source_root,
+                                       const std::string& source_path, IVfsFileSystem* target_fs,
+                                       VfsHandle target_root, const std::string& target_path) {
+  int32_t attributes = target_fs->GetAttributes(target_root, target_path.c_str());
+  // Packs know a directory only by its path with a trailing backslash.
+  if (attributes == 2 && !target_path.empty() && target_path.back() != '\\' &&
+      target_fs->GetAttributes(target_root, (target_path + '\\').c_str()) == 0)
+    attributes = 0;
+  const std::string resolved = ResolveTargetPath(attributes, source_path, target_path);
+  if (resolved.empty()) return 0;
+  IVfsBuffer* content = source_fs->ReadFile(source_root, source_path.c_str());
+  if (!content) return 0;
+  const bool empty = content->GetSize() == 0;
+  int32_t written = target_fs->WriteFile(target_root, resolved.c_str(), content);
+  content->Destroy();
+  // Empty content may store as nothing: the file itself tells.
+  if (!written && empty) written = target_fs->GetAttributes(target_root, resolved.c_str()) == 1;
+  return written > 0 ? 1 : 0;
+}
+
+int32_t KORVO_CALL CFileSystemManager::CopyFile(VfsHandle source_root, const char* source_path,
+                                                VfsHandle target_root, const char* target_path) {
+  auto guard = GuardCall("CopyFile");
+  VFS_FAIL_IF(source_root == kInvalidHandle || !source_path || target_root == kInvalidHandle || !target_path,
+              Sink(), kMsgParamError, 0);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  IVfsFileSystem* source_fs = Owner(source_root);
+  IVfsFileSystem* target_fs = Owner(target_root);
+  if (!source_fs || !target_fs) return 0;
+  if (source_fs == target_fs) return source_fs->CopyFile(source_root, source_path, target_root, target_path) ? 1 : 0;
+  return CopyAcross(source_fs, source_root, NormalisePackPath(source_path), target_fs, target_root,
+                    NormalisePackPath(target_path));
+}
+
+int32_t KORVO_CALL CFileSystemManager::MoveFile(VfsHandle source_root, const char* source_path,
+                                                VfsHandle target_root, const char* target_path) {
+  auto guard = GuardCall("MoveFile");
+  // One lock over copy and delete, so that no other caller sees the file in
+  // both places or in neither.
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!CopyFile(source_root, source_path, target_root, target_path)) return 0;
+  return DeleteFile(source_root, source_path);
+}
+
+// ---- root operations ----
+
+IVfsBuffer* KORVO_CALL CFileSystemManager::ReadFile(VfsHandle root, const char* path) {
+  auto guard = GuardCall("ReadFile");
+  VFS_FAIL_IF(root == kInvalidHandle || !path, Sink(), kMsgParamError, nullptr);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  IVfsFileSystem* fs = Owner(root);
+  return fs ? fs->ReadFile(root, path) : nullptr;
+}
+
+int32_t KORVO_CALL CFileSystemManager::WriteFile(VfsHandle root, const char* path, IVfsBuffer* content) {
+  auto guard = GuardCall("WriteFile");
+  VFS_FAIL_IF(root == kInvalidHandle || !path, Sink(), kMsgParamError, 0);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  IVfsFileSystem* fs = Owner(root);
+  return fs ? fs->WriteFile(root, path, content) : 0;
+}
+
+int32_t KORVO_CALL CFileSystemManager::DeleteFile(VfsHandle root, const char* path) {
+  auto guard = GuardCall("DeleteFile");
+  VFS_FAIL_IF(root == kInvalidHandle || !path, Sink(), kMsgParamError, 0);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  IVfsFileSystem* fs = Owner(root);
+  return fs ? fs->DeleteFile(root, path) : 0;
+}
+
+int32_t KORVO_CALL CFileSystemManager::DeleteDir(VfsHandle root, const char* path) {
+  auto guard = GuardCall("DeleteDir");
+  VFS_FAIL_IF(root == kInvalidHandle || !path, Sink(), kMsgParamError, 0);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  IVfsFileSystem* fs = Owner(root);
+  return fs ? fs->DeleteDir(root, path) : 0;
+}
+
+// ---- searches ----
+
+VfsHandle KORVO_CALL CFileSystemManager::FindFirst(VfsHandle root, const char* path, int32_t recursive) {
+  auto guard = GuardCall("FindFirst");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  IVfsFileSystem* fs = Owner(root);
+  if (!fs) return kInvalidHandle;
+  const VfsHandle find = fs->FindFirst(root, path ? path : "", recursive);
+  if (find != kInvalidHandle) owners_[find] = fs;
+  return find;
+}
+
+// The search accessors look their file system up under the lock (the map
+// changes under other callers) and call it outside.
+int32_t KORVO_CALL CFileSystemManager::FindNext(VfsHandle find) {
+  auto guard = GuardCall("FindNext");
+  IVfsFileSystem* fs = GetHandleFileSystem(find);
+  return fs ? fs->FindNext(find) : 0;
+}
+
+int32_t KORVO_CALL CFileSystemManager::FindClose(VfsHandle find) {
+  auto guard = GuardCall("FindClose");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  IVfsFileSystem* fs = Owner(find);
+  if (!fs) return 0;
+  const int32_t result = fs->FindClose(find);
+  owners_.erase(find);
+  return result;
+}
+
+VfsHandle KORVO_CALL CFileSystemManager::GetFindRoot(VfsHandle find) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  IVfsFileSystem* fs = Owner(find);
+  return fs ? fs->GetFindPack(find) : kInvalidHandle;
+}
+
+const char* KORVO_CALL CFileSystemManager::GetFindPath(VfsHandle find) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  IVfsFileSystem* fs = Owner(find);
+  return fs ? fs->GetFindPath(find) : nullptr;
+}
+
+const char* KORVO_CALL CFileSystemManager::GetFindRelativeName(VfsHandle find) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  IVfsFileSystem* fs = Owner(find);
+  return fs ? fs->GetFindRelativeName(find) : nullptr;
+}
+
+// ---- mapped names and head information ----
+
+const char* KORVO_CALL CFileSystemManager::NextPackMappedName() {
+  return pack_mapper_ ? pack_mapper_->NextMappedName() : nullptr;
+}
+
+int32_t KORVO_CALL CFileSystemManager::ReadHeadInfo(intptr_t file, uint32_t* info_a, uint32_t* info_b, char* text,
+                                                    int32_t length) {
+  IVfsFileSystem* fs = GetFileSystem(kPackExtension);
+  return fs ? fs->ReadHeadInfo(file, info_a, info_b, text, length) : 0;
+}
+
+int32_t KORVO_CALL CFileSystemManager::WriteHeadInfo(intptr_t file, uint32_t info_a, uint32_t info_b,
+                                                     const char* text) {
+  IVfsFileSystem* fs = GetFileSystem(kPackExtension);
+  return fs ? fs->WriteHeadInfo(file, info_a, info_b, text) : 0;
+}
+
+int32_t KORVO_CALL CFileSystemManager::Locate(const char* path) {
+  auto guard = GuardCall("Locate");
+  if (!path) return -1;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!initialised_) return -1;
+  const std::string name = NormalisePackPath(path);
+  const std::string key = keep_case_.load() ? name : LowerAscii(name);
+  VfsHandle owner = pack_mapper_->FindMapping(key.c_str(), nullptr);
+  // A name the pack cache holds is a pack file, whichever pack it came from.
+  if (owner != kInvalidHandle && owner == pack_cache_->GetId()) return KP_FILE_ATTR_ARCHIVE | KP_FILE_ATTR_READONLY;
+  if (owner == kInvalidHandle) owner = local_mapper_->FindMapping(key.c_str(), nullptr);
+  if (owner == kInvalidHandle) return -1;
+  IVfsFileSystem* fs = Owner(owner);
+  return fs ? fs->LocatePath(name.c_str()) : -1;
+}
+
+// ---- creation ----
+
+IVfsFileSystemManager* CreateFileSystemManager(IVfsErrorSink* sink) {
+  if (sink) SetVfsErrorSink(VfsUnit::kManager, sink);
+  IComponent* made = CreateOwnComponent(IVfsFileSystemManager::kComponentId);
+  VFS_FAIL_IF(!made, sink, kMsgManagerCreate, nullptr);
+  auto* manager = static_cast<IVfsFileSystemManager*>(made);
+  if (!manager->Init()) {
+    manager->Release(1);
+    VFS_ERROR(sink, kMsgManagerInit);
+    return nullptr;
+  }
+  return manager;
+}
+
+KORVO_COMPONENT_UNIT(kVfsManagerUnit, IVfsFileSystemManager::kComponentId, SingletonComponent<CFileSystemManager>)
+
+}  // namespace korvo::vfs

@@ -1,0 +1,466 @@
+// localfs.cpp -- the local file system (258): native directories mounted by name into the cache, and edited as roots.
+#include "components/vfs/localfs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "components/vfs/buffercache.h"
+#include "components/vfs/filemapper.h"
+#include "components/vfs/handlealloc.h"
+#include "components/vfs/localfs_messages.h"
+#include "components/vfs/localfs_native.h"
+#include "components/vfs/vfilesys_paths.h"
+#include "components/vfs/vfs_error.h"
+#include "components/vfs/vfs_obtain.h"
+#include "korvo/platform/path.h"
+#include "korvo/vfs/file_system_manager.h"
+#include "runtime/registry.h"
+
+namespace korvo::vfs {
+namespace {
+
+using namespace localfs;
+
+// A path inside a root or under a prefix: normalised, leading backslashes
+// dropped (the root's directory or the prefix already ends in one).
+std::string Relative(const char* path) {
+  std::string text = NormalisePackPath(path);
+  text.erase(0, std::min(text.size(), text.find_first_not_of('\\')));
+  return text;
+}
+
+size_t LeadingBackslashes(const std::string& text) {
+  const size_t first = text.find_first_not_of('\\');
+  return first == std::string::npos ? text.size() : first;
+}
+
+// The attribute answer of GetAttributes: 0 directory, 1 file, 2 absent.
+int32_t Kind(uint32_t attributes) {
+  if (attributes == KP_FILE_ATTR_INVALID) return 2;
+  return (attributes & KP_FILE_ATTR_DIRECTORY) ? 0 : 1;
+}
+
+// The path with "." and ".." folded, for telling whether two paths name
+// the same file; the path itself when it cannot be folded.
+std::string Folded(const std::string& path) {
+  std::vector<char> full(path.size() + 2);
+  return kp_full_path(path.c_str(), full.data(), full.size()) ? std::string(full.data()) : path;
+}
+
+}  // namespace
+
+// ---- life ----
+
+CVfsLocalFileSystem::~CVfsLocalFileSystem() = default;
+
+int32_t KORVO_CALL CVfsLocalFileSystem::Init(IVfsFileSystemManager* owner) {
+  auto guard = GuardCall("Init");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (initialised_) return 0;
+  if (owner) {
+    // The manager's local side: shared, not owned.
+    allocator_ = owner->GetHandleAllocator();
+    mapper_ = owner->GetLocalFileMapper();
+    cache_ = owner->GetLocalBufferCache();
+    if (!allocator_ || !mapper_ || !cache_) {
+      allocator_ = nullptr;
+      mapper_ = nullptr;
+      cache_ = nullptr;
+      VFS_ERROR(Sink(), kMsgParamError);
+      return 0;
+    }
+    owner_ = owner;
+  } else {
+    allocator_ = CreateHandleAllocator(Sink());
+    mapper_ = allocator_ ? CreateFileMapper(Sink()) : nullptr;
+    cache_ = mapper_ ? CreateBufferCache(allocator_, mapper_, 0, Sink()) : nullptr;
+    owns_parts_ = true;
+    if (!cache_) {
+      ComponentFinalize();
+      return 0;
+    }
+  }
+  initialised_ = true;
+  return 1;
+}
+
+void KORVO_CALL CVfsLocalFileSystem::Destroy() { Release(0); }
+
+void KORVO_CALL CVfsLocalFileSystem::ComponentFinalize() {
+  IVfsBufferCache* cache = nullptr;
+  IVfsFileMapper* mapper = nullptr;
+  IVfsHandleAllocator* allocator = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    while (!finds_.empty()) EndSearch(finds_.begin());
+    for (const auto& entry : roots_)
+      if (allocator_) allocator_->FreeHandle(entry.first);
+    roots_.clear();
+    for (const auto& entry : mounts_)
+      if (allocator_) allocator_->FreeHandle(entry.first);
+    mounts_.clear();
+    filters_.clear();
+    default_filter_ = nullptr;
+    if (owns_parts_) {
+      cache = cache_;
+      mapper = mapper_;
+      allocator = allocator_;
+    }
+    cache_ = nullptr;
+    mapper_ = nullptr;
+    allocator_ = nullptr;
+    owner_ = nullptr;
+    owns_parts_ = false;
+    initialised_ = false;
+  }
+  // The cache gives its identifier back to the allocator: allocator last.
+  if (cache) cache->Destroy();
+  if (mapper) mapper->Destroy();
+  if (allocator) allocator->Destroy();
+}
+
+void KORVO_CALL CVfsLocalFileSystem::SetKeepCase(int32_t keep) {
+  auto guard = GuardCall("SetKeepCase");
+  keep_case_ = keep != 0;
+}
+
+int32_t KORVO_CALL CVfsLocalFileSystem::GetKeepCase() {
+  auto guard = GuardCall("GetKeepCase");
+  return keep_case_ ? 1 : 0;
+}
+
+int32_t KORVO_CALL CVfsLocalFileSystem::OwnsFileMapper() {
+  auto guard = GuardCall("OwnsFileMapper");
+  return owns_parts_ && mapper_ ? 1 : 0;
+}
+
+int32_t KORVO_CALL CVfsLocalFileSystem::OwnsHandleAllocator() {
+  auto guard = GuardCall("OwnsHandleAllocator");
+  return owns_parts_ && allocator_ ? 1 : 0;
+}
+
+std::string CVfsLocalFileSystem::KeyOf(const std::string& text) const { return keep_case_ ? text : LowerAscii(text); }
+
+CVfsLocalFileSystem::Name CVfsLocalFileSystem::NameOf(const char* name, int32_t flags) const {
+  Name out;
+  out.given = (flags & kOpenNameAsGiven) ? std::string(name) : Relative(name);
+  out.key = KeyOf(out.given);
+  return out;
+}
+
+// ---- filters (kept for the interface's sake; local files pass through none) ----
+
+int32_t KORVO_CALL CVfsLocalFileSystem::RegisterFilter(const char* extension, IRWFilter* filter) {
+  auto guard = GuardCall("RegisterFilter");
+  VFS_FAIL_IF(!extension, Sink(), kMsgParamError, 0);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!initialised_) return 0;
+  if (!*extension)
+    default_filter_ = filter;
+  else
+    filters_[LowerAscii(extension)] = filter;
+  return 1;
+}
+
+IRWFilter* KORVO_CALL CVfsLocalFileSystem::GetFilter(const char* path) {
+  auto guard = GuardCall("GetFilter");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!initialised_) return nullptr;
+  if (!path) return default_filter_;
+  const char* dot = std::strrchr(path, '.');
+  if (!dot || std::strpbrk(dot, "\\/")) return default_filter_;
+  auto it = filters_.find(LowerAscii(dot + 1));
+  return it != filters_.end() ? it->second : default_filter_;
+}
+
+// ---- mounts and files by name ----
+
+VfsHandle KORVO_CALL CVfsLocalFileSystem::MountPack(const char* path, const char* prefix) {
+  auto guard = GuardCall("MountPack");
+  VFS_FAIL_IF(!path || !prefix, Sink(), kMsgParamError, kInvalidHandle);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!initialised_) return kInvalidHandle;
+  LocalMount mount;
+  mount.directory = NativeDirectory(path);
+  if (mount.directory.empty()) return kInvalidHandle;
+  // Names are matched without their leading backslashes.
+  mount.prefix = Relative(prefix);
+  if (!mount.prefix.empty() && mount.prefix.back() != '\\') mount.prefix += '\\';
+  mount.prefix = KeyOf(mount.prefix);
+  const VfsHandle handle = allocator_->AllocHandle();
+  VFS_FAIL_IF(handle == kInvalidHandle, Sink(), kMsgMemoryNotEnough, kInvalidHandle);
+  mounts_[handle] = std::move(mount);
+  return handle;
+}
+
+void KORVO_CALL CVfsLocalFileSystem::UnmountAll() {
+  auto guard = GuardCall("UnmountAll");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  for (const auto& entry : mounts_)
+    if (allocator_) allocator_->FreeHandle(entry.first);
+  mounts_.clear();
+}
+
+std::string CVfsLocalFileSystem::PathUnder(const LocalMount& mount, const Name& name) const {
+  const size_t skip = LeadingBackslashes(name.key);
+  const std::string& prefix = mount.prefix;
+  if (name.key.size() - skip < prefix.size() || name.key.compare(skip, prefix.size(), prefix) != 0)
+    return std::string();
+  // Folding keeps every byte in its place: the rest of the name is taken
+  // from the caller's text, whose case the disk may need.
+  return mount.directory + ToNative(name.given.substr(skip + prefix.size()));
+}
+
+VfsHandle CVfsLocalFileSystem::LoadFromMounts(VfsHandle preferred, VfsValue value, const Name& name) {
+  // The mount the mapper remembered first, then every mount in ascending
+  // handle order: the name may have been remembered for a mount that has
+  // gone since, or whose file has.
+  std::vector<std::pair<VfsHandle, std::string>> candidates;
+  {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    auto remembered = mounts_.find(preferred);
+    if (remembered != mounts_.end()) {
+      std::string path = PathUnder(remembered->second, name);
+      if (!path.empty()) candidates.emplace_back(preferred, std::move(path));
+    }
+    for (const auto& entry : mounts_) {
+      if (entry.first == preferred) continue;
+      std::string path = PathUnder(entry.second, name);
+      if (!path.empty()) candidates.emplace_back(entry.first, std::move(path));
+    }
+  }
+  for (const auto& candidate : candidates) {
+    if (!IsNativeFile(candidate.second)) continue;
+    // The first file that exists wins, even when it cannot be read.
+    IVfsBuffer* content = ReadNativeFile(candidate.second);
+    if (!content) return kInvalidHandle;
+    const VfsHandle file =
+        cache_->Insert(name.key.c_str(), candidate.first, candidate.first == preferred ? value : 0, content);
+    if (file == kInvalidHandle) content->Destroy();
+    return file;
+  }
+  return kInvalidHandle;
+}
+
+VfsHandle KORVO_CALL CVfsLocalFileSystem::LoadFile(VfsHandle root, const char* name, VfsValue value, int32_t flags) {
+  auto guard = GuardCall("LoadFile");
+  VFS_FAIL_IF(!name || root == kInvalidHandle, Sink(), kMsgParamError, kInvalidHandle);
+  if (!initialised_) return kInvalidHandle;
+  if (root == cache_->GetId()) {
+    const VfsHandle file = static_cast<VfsHandle>(value);
+    if (cache_->AddRef(file) > 0) return file;
+    root = kInvalidHandle;  // no longer cached: read it again
+  }
+  return LoadFromMounts(root, value, NameOf(name, flags));
+}
+
+VfsHandle KORVO_CALL CVfsLocalFileSystem::OpenFile(const char* name, int32_t flags) {
+  auto guard = GuardCall("OpenFile");
+  VFS_FAIL_IF(!name, Sink(), kMsgParamError, kInvalidHandle);
+  if (!initialised_) return kInvalidHandle;
+  const Name wanted = NameOf(name, flags);
+  VfsValue value = 0;
+  const VfsHandle owner = mapper_->FindMapping(wanted.key.c_str(), &value);
+  if (owner == kInvalidHandle) return LoadFromMounts(kInvalidHandle, 0, wanted);
+  return LoadFile(owner, wanted.given.c_str(), value, flags | kOpenNameAsGiven);
+}
+
+IVfsBuffer* KORVO_CALL CVfsLocalFileSystem::GetFileBuffer(VfsHandle file) {
+  auto guard = GuardCall("GetFileBuffer");
+  return initialised_ && file != kInvalidHandle ? cache_->GetBuffer(file) : nullptr;
+}
+
+int32_t KORVO_CALL CVfsLocalFileSystem::CloseFile(VfsHandle file) {
+  auto guard = GuardCall("CloseFile");
+  return initialised_ && file != kInvalidHandle && cache_->ReleaseRef(file) > 0 ? 1 : 0;
+}
+
+int32_t KORVO_CALL CVfsLocalFileSystem::SetCacheLimit(int32_t limit) {
+  auto guard = GuardCall("SetCacheLimit");
+  return initialised_ ? cache_->SetLimit(limit) : 0;
+}
+
+// ---- roots ----
+
+VfsHandle KORVO_CALL CVfsLocalFileSystem::OpenPack(const char* path, int32_t mode) {
+  auto guard = GuardCall("OpenPack");
+  VFS_FAIL_IF(!path || mode < 0 || mode > 3, Sink(), kMsgParamError, kInvalidHandle);
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!initialised_) return kInvalidHandle;
+  LocalRoot root;
+  root.mode = mode;
+  root.directory = NativeDirectory(path);
+  if (root.directory.empty()) return kInvalidHandle;
+  const VfsHandle handle = allocator_->AllocHandle();
+  VFS_FAIL_IF(handle == kInvalidHandle, Sink(), kMsgMemoryNotEnough, kInvalidHandle);
+  roots_[handle] = std::move(root);
+  return handle;
+}
+
+int32_t KORVO_CALL CVfsLocalFileSystem::ClosePack(VfsHandle root) {
+  auto guard = GuardCall("ClosePack");
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  auto it = roots_.find(root);
+  if (!initialised_ || it == roots_.end()) return 0;
+  EndSearchesOf(root);
+  roots_.erase(it);
+  allocator_->FreeHandle(root);
+  return 1;
+}
+
+bool CVfsLocalFileSystem::RootOf(VfsHandle root, LocalRoot* out) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  auto it = roots_.find(root);
+  if (!initialised_ || it == roots_.end()) return false;
+  *out = it->second;
+  return true;
+}
+
+std::string CVfsLocalFileSystem::RootPath(VfsHandle root, const char* path, int32_t* mode) {
+  LocalRoot found;
+  if (!path || !RootOf(root, &found)) return std::string();
+  if (mode) *mode = found.mode;
+  return found.directory + ToNative(Relative(path));
+}
+
+IVfsBuffer* KORVO_CALL CVfsLocalFileSystem::ReadFile(VfsHandle root, const char* path) {
+  auto guard = GuardCall("ReadFile");
+  VFS_FAIL_IF(!path || root == kInvalidHandle, Sink(), kMsgParamError, nullptr);
+  const std::string native = RootPath(root, path);
+  return native.empty() ? nullptr : ReadNativeFile(native);
+}
+
+int32_t KORVO_CALL CVfsLocalFileSystem::WriteFile(VfsHandle root, const char* path, IVfsBuffer* content) {
+  auto guard = GuardCall("WriteFile");
+  VFS_FAIL_IF(!path || !content || root == kInvalidHandle || content->GetSize() < 0, Sink(), kMsgParamError, 0);
+  int32_t mode = 0;
+  const std::string native = RootPath(root, path, &mode);
+  // A root opened read only is not written, as it is not deleted from.
+  if (native.empty() || mode == 0 || !CreateNativeDirectoriesAlong(native)) return 0;
+  return WriteNativeFile(native, content->GetData(), static_cast<uint32_t>(content->GetSize())) ? 1 : 0;
+}
+
+int32_t KORVO_CALL CVfsLocalFileSystem::DeleteFile(VfsHandle root, const char* path) {
+  auto guard = GuardCall("DeleteFile");
+  VFS_FAIL_IF(!path || root == kInvalidHandle, Sink(), kMsgParamError, 0);
+  int32_t mode = 0;
+  const std::string native = RootPath(root, path, &mode);
+  return !native.empty() && mode != 0 && kp_file_delete(native.c_str()) ? 1 : 0;
+}
+
+int32_t KORVO_CALL CVfsLocalFileSystem::DeleteDir(VfsHandle root, const char* path) {
+  auto guard = GuardCall("DeleteDir");
+  VFS_FAIL_IF(!path || root == kInvalidHandle, Sink(), kMsgParamError, 0);
+  int32_t mode = 0;
+  const std::string native = RootPath(root, path, &mode);
+  if (native.empty() || mode == 0) return 0;
+  // "" (or a lone backslash) empties the root; the root's own directory
+  // stays, as the root stays open.
+  return RemoveNativeTree(native, Relative(path).empty()) ? 1 : 0;
+}
+
+int32_t KORVO_CALL CVfsLocalFileSystem::GetAttributes(VfsHandle root, const char* path) {
+  auto guard = GuardCall("GetAttributes");
+  const std::string native = RootPath(root, path);
+  return native.empty() ? 2 : Kind(kp_file_attributes(native.c_str()));
+}
+
+int32_t KORVO_CALL CVfsLocalFileSystem::CreatePath(VfsHandle root, const char* path) {
+  auto guard = GuardCall("CreatePath");
+  VFS_FAIL_IF(!path || root == kInvalidHandle, Sink(), kMsgParamError, 0);
+  int32_t mode = 0;
+  const std::string native = RootPath(root, path, &mode);
+  return !native.empty() && mode != 0 && CreateNativeDirectoriesAlong(native) ? 1 : 0;
+}
+
+int32_t KORVO_CALL CVfsLocalFileSystem::CopyFile(VfsHandle source_root, const char* source_path, VfsHandle target_root,
+                                                 const char* target_path) {
+  auto guard = GuardCall("CopyFile");
+  VFS_FAIL_IF(!source_path || !target_path || source_root == kInvalidHandle || target_root == kInvalidHandle, Sink(),
+              kMsgParamError, 0);
+  LocalRoot source;
+  LocalRoot target;
+  if (!RootOf(source_root, &source) || !RootOf(target_root, &target) || target.mode == 0) return 0;
+  const std::string from = Relative(source_path);
+  std::string to = Relative(target_path);
+  // A directory receives the file under the source's own name.
+  to = ResolveTargetPath(Kind(kp_file_attributes((target.directory + ToNative(to)).c_str())), from, to);
+  if (to.empty()) return 0;
+  const std::string source_native = source.directory + ToNative(from);
+  const std::string target_native = target.directory + ToNative(to);
+  if (!IsNativeFile(source_native)) return 0;
+  // Copying a file onto itself would empty it before reading it.
+  if (Folded(source_native) == Folded(target_native)) return 0;
+  if (!CreateNativeDirectoriesAlong(target_native)) return 0;
+  // A read-only target is overwritten all the same.
+  if (kp_file_attributes(target_native.c_str()) != KP_FILE_ATTR_INVALID)
+    kp_file_set_attributes(target_native.c_str(), KP_FILE_ATTR_ARCHIVE);
+  return kp_file_copy(source_native.c_str(), target_native.c_str(), 0) ? 1 : 0;
+}
+
+// ---- head info, lookup ----
+
+int32_t KORVO_CALL CVfsLocalFileSystem::ReadHeadInfo(intptr_t file, uint32_t* info_a, uint32_t* info_b, char* text,
+                                                     int32_t length) {
+  auto guard = GuardCall("ReadHeadInfo");
+  // Native directories have no head: nothing is read or touched.
+  (void)info_a;
+  (void)info_b;
+  (void)text;
+  (void)length;
+  return initialised_ && file != KP_INVALID_FILE ? 1 : 0;
+}
+
+int32_t KORVO_CALL CVfsLocalFileSystem::WriteHeadInfo(intptr_t file, uint32_t info_a, uint32_t info_b,
+                                                      const char* text) {
+  auto guard = GuardCall("WriteHeadInfo");
+  (void)info_a;
+  (void)info_b;
+  (void)text;
+  return initialised_ && file != KP_INVALID_FILE ? 1 : 0;
+}
+
+int32_t KORVO_CALL CVfsLocalFileSystem::LocatePath(const char* path) {
+  auto guard = GuardCall("LocatePath");
+  if (!path || !initialised_) return -1;
+  // A relative path is first taken as a name under the mounts (as OpenFile
+  // takes it, directories included), then as the platform takes it.
+  const Name name = NameOf(path, 0);
+  if (!name.key.empty() && !kp_path_is_absolute(path)) {
+    std::vector<std::string> candidates;
+    {
+      std::lock_guard<std::recursive_mutex> hold(lock_);
+      for (const auto& entry : mounts_) {
+        std::string native = PathUnder(entry.second, name);
+        if (!native.empty()) candidates.push_back(std::move(native));
+      }
+    }
+    for (const std::string& native : candidates) {
+      const uint32_t attributes = kp_file_attributes(native.c_str());
+      if (attributes != KP_FILE_ATTR_INVALID) return static_cast<int32_t>(attributes);
+    }
+  }
+  const uint32_t attributes = kp_file_attributes(path);
+  return attributes == KP_FILE_ATTR_INVALID ? -1 : static_cast<int32_t>(attributes);
+}
+
+// ---- creation ----
+
+IVfsFileSystem* CreateLocalFileSystem(IVfsFileSystemManager* owner, IVfsErrorSink* sink) {
+  if (sink) SetVfsErrorSink(VfsUnit::kLocalFileSystem, sink);
+  IComponent* made = CreateOwnComponent(IVfsFileSystem::kComponentIdLocal);
+  VFS_FAIL_IF(!made, sink, kMsgCreate, nullptr);
+  auto* fs = static_cast<CVfsLocalFileSystem*>(static_cast<IVfsFileSystem*>(made));
+  if (!fs->Init(owner)) {
+    fs->Destroy();
+    VFS_ERROR(sink, kMsgInit);
+    return nullptr;
+  }
+  return fs;
+}
+
+KORVO_COMPONENT_UNIT(kVfsLocalFileSystemUnit, IVfsFileSystem::kComponentIdLocal, NewComponent<CVfsLocalFileSystem>)
+
+}  // namespace korvo::vfs

@@ -1,0 +1,667 @@
+// local_file_system_test.cpp -- the local file system (258) alone: names under mounts, roots edited, searches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "components/vfs/buffer.h"
+#include "components/vfs/localfs.h"
+#include "components/vfs/zlibfilter.h"
+#include "korvo/platform/file.h"
+#include "korvo/vfs/file_system.h"
+#include "tests/support/temp_dir.h"
+#include "tests/vfs/vfs_fixture.h"
+
+namespace korvo_test {
+namespace {
+
+namespace fs = std::filesystem;
+using korvo::vfs::IRWFilter;
+using korvo::vfs::IVfsBuffer;
+using korvo::vfs::IVfsFileSystem;
+using korvo::vfs::kInvalidHandle;
+using korvo::vfs::VfsHandle;
+
+constexpr int32_t kAsGiven = IVfsFileSystem::kOpenNameAsGiven;
+
+std::string Backslashed(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+class LocalFsTest : public VfsTest {
+ protected:
+  void SetUp() override {
+    VfsTest::SetUp();
+    fs_ = Make();
+    ASSERT_NE(fs_, nullptr);
+    ASSERT_EQ(fs_->Init(nullptr), 1);
+  }
+  void TearDown() override {
+    if (fs_) fs_->Destroy();
+    VfsTest::TearDown();
+  }
+
+  IVfsFileSystem* Make() {
+    return static_cast<IVfsFileSystem*>(Create(static_cast<int32_t>(IVfsFileSystem::kComponentIdLocal)));
+  }
+
+  static IVfsBuffer* Buf(const std::string& text) {
+    IVfsBuffer* b = korvo::vfs::CreateBuffer(static_cast<int32_t>(text.size()), nullptr);
+    if (b && !text.empty()) std::memcpy(b->GetData(), text.data(), text.size());
+    return b;
+  }
+  static std::string Text(IVfsBuffer* b) {
+    return b ? std::string(reinterpret_cast<const char*>(b->GetData()), static_cast<size_t>(b->GetSize()))
+             : std::string("<null>");
+  }
+
+  // The content of the file opened by name, "<none>" when it does not open.
+  std::string Opened(const std::string& name, int32_t flags = 0) {
+    const VfsHandle file = fs_->OpenFile(name.c_str(), flags);
+    if (file == kInvalidHandle) return "<none>";
+    const std::string s = Text(fs_->GetFileBuffer(file));
+    fs_->CloseFile(file);
+    return s;
+  }
+  VfsHandle Root(const std::string& directory, int32_t mode) {
+    const VfsHandle root = fs_->OpenPack(directory.c_str(), mode);
+    EXPECT_NE(root, kInvalidHandle);
+    return root;
+  }
+  int32_t Write(VfsHandle root, const std::string& path, const std::string& content) {
+    IVfsBuffer* b = Buf(content);
+    const int32_t result = fs_->WriteFile(root, path.c_str(), b);
+    b->Destroy();
+    return result;
+  }
+  std::string Read(VfsHandle root, const std::string& path) {
+    IVfsBuffer* b = fs_->ReadFile(root, path.c_str());
+    const std::string s = Text(b);
+    if (b) b->Destroy();
+    return s;
+  }
+  // Every file the search reports, in order.
+  std::vector<std::string> Search(VfsHandle root, const std::string& start, bool recursive, bool relative = false) {
+    std::vector<std::string> found;
+    const VfsHandle find = fs_->FindFirst(root, start.c_str(), recursive);
+    if (find == kInvalidHandle) return found;
+    EXPECT_EQ(fs_->GetFindPack(find), root);
+    do found.push_back(relative ? fs_->GetFindRelativeName(find) : fs_->GetFindPath(find));
+    while (fs_->FindNext(find));
+    EXPECT_EQ(fs_->FindNext(find), 0) << "stays at the end";
+    EXPECT_EQ(fs_->FindClose(find), 1);
+    return found;
+  }
+
+  TempDir dir_;
+  IVfsFileSystem* fs_ = nullptr;
+};
+
+// ---- names under mounts ----
+
+// One mount under the empty prefix, one under data\; the name data\x.txt
+// is tried against both in ascending handle order.
+struct MountOrderCase {
+  const char* label;
+  bool plain_first;     // the empty-prefix mount gets the lower handle
+  bool plain_has_file;  // plain/data/x.txt exists
+  bool data_has_file;   // data/x.txt exists
+  const char* expected;
+};
+
+class LocalFsMountOrder : public LocalFsTest, public ::testing::WithParamInterface<MountOrderCase> {};
+
+TEST_P(LocalFsMountOrder, FirstExistingFileInHandleOrderWins) {
+  const MountOrderCase& c = GetParam();
+  if (c.plain_has_file) dir_.Write("plain/data/x.txt", "from plain");
+  if (c.data_has_file) dir_.Write("data/x.txt", "from data");
+  fs::create_directories(dir_ / "plain");
+  fs::create_directories(dir_ / "data");
+  const std::string plain = dir_ / "plain";
+  const std::string data = dir_ / "data";
+  VfsHandle first, second;
+  if (c.plain_first) {
+    first = fs_->MountPack(plain.c_str(), "");
+    second = fs_->MountPack(data.c_str(), "data");
+  } else {
+    first = fs_->MountPack(data.c_str(), "data\\");
+    second = fs_->MountPack(plain.c_str(), "");
+  }
+  ASSERT_NE(first, kInvalidHandle);
+  ASSERT_LT(first, second);
+  EXPECT_EQ(Opened("data\\x.txt"), c.expected) << c.label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LocalFsMountOrder,
+    ::testing::Values(MountOrderCase{"both, plain first", true, true, true, "from plain"},
+                      MountOrderCase{"both, data first", false, true, true, "from data"},
+                      MountOrderCase{"only under data, plain first", true, false, true, "from data"},
+                      MountOrderCase{"only under plain, data first", false, true, false, "from plain"},
+                      MountOrderCase{"nowhere", true, false, false, "<none>"}));
+
+TEST_F(LocalFsTest, NamesOnlyOpenUnderTheirPrefix) {
+  dir_.Write("data/sub/x.txt", "x");
+  ASSERT_NE(fs_->MountPack((dir_ / "data").c_str(), "pre"), kInvalidHandle);
+  EXPECT_EQ(Opened("pre\\sub\\x.txt"), "x");
+  EXPECT_EQ(Opened("sub\\x.txt"), "<none>");
+  EXPECT_EQ(Opened("prefix\\sub\\x.txt"), "<none>") << "the prefix ends at its backslash";
+  EXPECT_EQ(Opened("pre\\sub"), "<none>") << "a directory is not a file";
+  EXPECT_EQ(Opened("pre\\"), "<none>");
+}
+
+TEST_F(LocalFsTest, SlashesBackslashesAndTrimmedNamesReachOneCachedFile) {
+  dir_.Write("data/sub/x.txt", "slashes");
+  const std::string trailing = Backslashed(dir_ / "data") + "\\  ";
+  ASSERT_NE(fs_->MountPack(trailing.c_str(), "pre/"), kInvalidHandle);
+  const VfsHandle a = fs_->OpenFile("pre\\sub\\x.txt", 0);
+  ASSERT_NE(a, kInvalidHandle);
+  EXPECT_EQ(Text(fs_->GetFileBuffer(a)), "slashes");
+  EXPECT_EQ(fs_->OpenFile("pre/sub/x.txt", 0), a);
+  EXPECT_EQ(fs_->OpenFile("\\pre/sub\\x.txt  \r\nignored", 0), a);
+  EXPECT_EQ(fs_->CloseFile(a), 1);
+  EXPECT_EQ(fs_->CloseFile(a), 1);
+  EXPECT_EQ(fs_->CloseFile(a), 0);
+}
+
+TEST_F(LocalFsTest, SameNativeFileTwiceGivesOneHandleWithOneMoreReference) {
+  const std::string path = dir_.Write("a.txt", "first");
+  ASSERT_NE(fs_->MountPack(dir_.path().c_str(), ""), kInvalidHandle);
+  const VfsHandle a = fs_->OpenFile("a.txt", 0);
+  ASSERT_NE(a, kInvalidHandle);
+  EXPECT_EQ(fs_->OpenFile("a.txt", 0), a);
+  EXPECT_EQ(fs_->CloseFile(a), 1);
+  EXPECT_EQ(fs_->CloseFile(a), 0);
+  EXPECT_EQ(fs_->GetFileBuffer(a), nullptr) << "with limit 0 the last close drops it";
+  // The name went back to its mount: the next open reads the disk again.
+  dir_.Write("a.txt", "second");
+  EXPECT_EQ(Opened("a.txt"), "second");
+}
+
+TEST_F(LocalFsTest, CacheLimitKeepsClosedFilesUntilLowered) {
+  dir_.Write("a.txt", "0123456789");
+  ASSERT_NE(fs_->MountPack(dir_.path().c_str(), ""), kInvalidHandle);
+  EXPECT_EQ(fs_->SetCacheLimit(1000), 0);
+  const VfsHandle a = fs_->OpenFile("a.txt", 0);
+  ASSERT_NE(a, kInvalidHandle);
+  EXPECT_EQ(fs_->CloseFile(a), 0);
+  dir_.Write("a.txt", "changed");
+  EXPECT_EQ(fs_->OpenFile("a.txt", 0), a) << "still cached";
+  EXPECT_EQ(Text(fs_->GetFileBuffer(a)), "0123456789");
+  EXPECT_EQ(fs_->CloseFile(a), 0);
+  EXPECT_EQ(fs_->SetCacheLimit(0), 1);
+  EXPECT_EQ(Opened("a.txt"), "changed");
+}
+
+TEST_F(LocalFsTest, KeepCaseClearFoldsTheNameButNotTheNativeDirectory) {
+  dir_.Write("Mixed Case/Sub/File.TXT", "found");
+  fs_->SetKeepCase(0);
+  EXPECT_EQ(fs_->GetKeepCase(), 0);
+  const VfsHandle mount = fs_->MountPack((dir_ / "Mixed Case").c_str(), "Data");
+  ASSERT_NE(mount, kInvalidHandle);
+  const VfsHandle a = fs_->OpenFile("DATA\\Sub\\File.TXT", 0);
+  ASSERT_NE(a, kInvalidHandle) << "the prefix is folded, the rest read as given";
+  EXPECT_EQ(Text(fs_->GetFileBuffer(a)), "found");
+  EXPECT_EQ(fs_->OpenFile("data\\sub\\file.txt", 0), a) << "cached under the folded name";
+  EXPECT_EQ(fs_->CloseFile(a), 1);
+  EXPECT_EQ(fs_->CloseFile(a), 0);
+  EXPECT_EQ(Opened("data\\sub\\file.txt"), "<none>") << "the disk is case-sensitive";
+  // The manager hands over a normalised name with its case.
+  const VfsHandle b = fs_->LoadFile(mount, "Data\\Sub\\File.TXT", 0, kAsGiven);
+  ASSERT_NE(b, kInvalidHandle);
+  EXPECT_EQ(Text(fs_->GetFileBuffer(b)), "found");
+  EXPECT_EQ(fs_->CloseFile(b), 0);
+  EXPECT_EQ(Opened("data\\Sub\\File.TXT", kAsGiven), "found");
+}
+
+TEST_F(LocalFsTest, KeepCaseSetComparesThePrefixExactly) {
+  dir_.Write("d/x.txt", "x");
+  ASSERT_NE(fs_->MountPack((dir_ / "d").c_str(), "Data"), kInvalidHandle);
+  EXPECT_EQ(Opened("Data\\x.txt"), "x");
+  EXPECT_EQ(Opened("data\\x.txt"), "<none>");
+}
+
+TEST_F(LocalFsTest, NameRememberedForAGoneMountOpensFromTheCurrentMounts) {
+  dir_.Write("old/x.txt", "old");
+  dir_.Write("new/x.txt", "new");
+  const VfsHandle old_mount = fs_->MountPack((dir_ / "old").c_str(), "");
+  ASSERT_EQ(Opened("x.txt"), "old");  // closing gives the name back to old_mount
+  fs_->UnmountAll();
+  // The old mount's handle now names a root; the new mount has another.
+  const VfsHandle root = Root(dir_.path(), 0);
+  EXPECT_EQ(root, old_mount);
+  ASSERT_NE(fs_->MountPack((dir_ / "new").c_str(), ""), kInvalidHandle);
+  EXPECT_EQ(Opened("x.txt"), "new");
+}
+
+TEST_F(LocalFsTest, UnmountAllLeavesNothingToOpen) {
+  dir_.Write("x.txt", "x");
+  ASSERT_NE(fs_->MountPack(dir_.path().c_str(), ""), kInvalidHandle);
+  fs_->UnmountAll();
+  EXPECT_EQ(Opened("x.txt"), "<none>");
+}
+
+TEST_F(LocalFsTest, NamesClimbingOutOfAMountAreTheCallersBusiness) {
+  dir_.Write("outside.txt", "outside");
+  dir_.Write("m/in.txt", "in");
+  ASSERT_NE(fs_->MountPack((dir_ / "m").c_str(), ""), kInvalidHandle);
+  EXPECT_EQ(Opened("..\\outside.txt"), "outside");
+  EXPECT_EQ(Opened("..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\nowhere\\x"), "<none>");
+}
+
+TEST_F(LocalFsTest, LocatePathGivesThePlatformAttributes) {
+  const std::string file = dir_.Write("m/x.txt", "x");
+  ASSERT_NE(fs_->MountPack((dir_ / "m").c_str(), "pre"), kInvalidHandle);
+  EXPECT_EQ(fs_->LocatePath(file.c_str()), static_cast<int32_t>(KP_FILE_ATTR_NORMAL));
+  EXPECT_EQ(fs_->LocatePath(Backslashed(file).c_str()), static_cast<int32_t>(KP_FILE_ATTR_NORMAL));
+  EXPECT_EQ(fs_->LocatePath((dir_ / "m").c_str()), static_cast<int32_t>(KP_FILE_ATTR_DIRECTORY));
+  EXPECT_EQ(fs_->LocatePath((dir_ / "missing").c_str()), -1);
+  EXPECT_EQ(fs_->LocatePath("pre\\x.txt"), static_cast<int32_t>(KP_FILE_ATTR_NORMAL)) << "a mounted name";
+  EXPECT_EQ(fs_->LocatePath("pre\\missing.txt"), -1);
+}
+
+// ---- roots ----
+
+TEST_F(LocalFsTest, WriteMakesDirectoriesAndAShorterRewriteLeavesExactlyTheNewBytes) {
+  const VfsHandle root = Root(dir_.path() + "/", 1);
+  EXPECT_EQ(Write(root, "a\\b/c.txt", "a long first content"), 1);
+  EXPECT_EQ(ReadFile(dir_ / "a/b/c.txt"), "a long first content");
+  EXPECT_EQ(Write(root, "a\\b\\c.txt", "short"), 1);
+  EXPECT_EQ(ReadFile(dir_ / "a/b/c.txt"), "short");
+  EXPECT_EQ(Read(root, "a/b/c.txt"), "short");
+  EXPECT_EQ(Write(root, "a\\b\\c.txt", ""), 1) << "an empty file";
+  EXPECT_TRUE(fs::exists(dir_ / "a/b/c.txt"));
+  EXPECT_EQ(Read(root, "a\\b\\c.txt"), "");
+  EXPECT_EQ(Read(root, "a\\b\\missing.txt"), "<null>");
+  EXPECT_EQ(Read(root, "a\\b"), "<null>") << "a directory";
+}
+
+TEST_F(LocalFsTest, WriteFailsWhereAFileStandsInTheWay) {
+  dir_.Write("f", "file");
+  const VfsHandle root = Root(dir_.path(), 2);
+  EXPECT_EQ(Write(root, "f\\x.txt", "x"), 0);
+  EXPECT_EQ(Write(root, "d\\", "x"), 0) << "a path naming a directory";
+  EXPECT_EQ(ReadFile(dir_ / "f"), "file");
+}
+
+TEST_F(LocalFsTest, ReadOnlyRootRefusesEveryChangeAndLeavesTheFiles) {
+  dir_.Write("keep.txt", "kept");
+  dir_.Write("tree/x.txt", "x");
+  dir_.Write("src/s.txt", "s");
+  const VfsHandle root = Root(dir_.path(), 0);
+  const VfsHandle source = Root(dir_ / "src", 0);
+  EXPECT_EQ(fs_->DeleteFile(root, "keep.txt"), 0);
+  EXPECT_EQ(fs_->DeleteDir(root, "tree"), 0);
+  EXPECT_EQ(Write(root, "keep.txt", "changed"), 0);
+  EXPECT_EQ(fs_->CreatePath(root, "new\\dir\\"), 0);
+  EXPECT_EQ(fs_->CopyFile(source, "s.txt", root, "copy.txt"), 0);
+  EXPECT_EQ(ReadFile(dir_ / "keep.txt"), "kept");
+  EXPECT_TRUE(fs::exists(dir_ / "tree/x.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "new"));
+  EXPECT_FALSE(fs::exists(dir_ / "copy.txt"));
+  EXPECT_EQ(Read(root, "keep.txt"), "kept") << "reading is allowed";
+}
+
+TEST_F(LocalFsTest, DeleteFileRemovesFilesOnly) {
+  dir_.Write("x.txt", "x");
+  dir_.Write("d/y.txt", "y");
+  const VfsHandle root = Root(dir_.path(), 1);
+  EXPECT_EQ(fs_->DeleteFile(root, "x.txt"), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "x.txt"));
+  EXPECT_EQ(fs_->DeleteFile(root, "x.txt"), 0);
+  EXPECT_EQ(fs_->DeleteFile(root, "d"), 0);
+  EXPECT_TRUE(fs::exists(dir_ / "d/y.txt"));
+}
+
+TEST_F(LocalFsTest, DeleteDirRemovesTheWholeTreeHiddenEntriesIncluded) {
+  dir_.Write("keep.txt", "keep");
+  dir_.Write("t/a.txt", "a");
+  dir_.Write("t/.hidden", "h");
+  dir_.Write("t/s/b.txt", "b");
+  dir_.Write("t/s/deep/c.txt", "c");
+  dir_.Write("t/.git/config", "g");
+  fs::create_directories(dir_ / "t/empty");
+  const VfsHandle root = Root(dir_.path(), 1);
+  EXPECT_EQ(fs_->DeleteDir(root, "t\\"), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "t"));
+  EXPECT_EQ(ReadFile(dir_ / "keep.txt"), "keep");
+  EXPECT_EQ(fs_->DeleteDir(root, "t"), 0) << "gone";
+  EXPECT_EQ(fs_->DeleteDir(root, "keep.txt"), 0) << "a file is not a directory";
+  EXPECT_TRUE(fs::exists(dir_ / "keep.txt"));
+}
+
+TEST_F(LocalFsTest, DeleteDirOfTheRootItselfEmptiesItAndKeepsItOpen) {
+  TempDir other;
+  other.Write("x.txt", "x");
+  other.Write("s/y.txt", "y");
+  const VfsHandle root = Root(other.path(), 3);
+  EXPECT_EQ(fs_->DeleteDir(root, "\\"), 1);
+  EXPECT_TRUE(fs::is_directory(other.path()));
+  EXPECT_TRUE(fs::is_empty(other.path()));
+  EXPECT_EQ(Write(root, "again.txt", "again"), 1);
+  EXPECT_EQ(fs_->DeleteDir(root, ""), 1);
+  EXPECT_TRUE(fs::is_empty(other.path()));
+}
+
+TEST_F(LocalFsTest, DeleteDirRemovesLinksWithoutFollowingThem) {
+  TempDir outside;
+  outside.Write("precious.txt", "precious");
+  outside.Write("more/data.txt", "data");
+  dir_.Write("t/own.txt", "own");
+  fs::create_directory_symlink(outside.path(), dir_ / "t/link");
+  fs::create_directory_symlink(outside.path(), dir_ / "toplink");
+  const VfsHandle root = Root(dir_.path(), 1);
+  EXPECT_EQ(fs_->DeleteDir(root, "t"), 1);
+  EXPECT_FALSE(fs::exists(dir_ / "t"));
+  EXPECT_EQ(fs_->DeleteDir(root, "toplink"), 1) << "the link itself goes";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "toplink")));
+  EXPECT_EQ(ReadFile(outside / "precious.txt"), "precious");
+  EXPECT_EQ(ReadFile(outside / "more/data.txt"), "data");
+}
+
+TEST_F(LocalFsTest, GetAttributesTellsDirectoryFileAndAbsent) {
+  dir_.Write("d/x.txt", "x");
+  const VfsHandle root = Root(dir_.path(), 0);
+  EXPECT_EQ(fs_->GetAttributes(root, "d"), 0);
+  EXPECT_EQ(fs_->GetAttributes(root, "d\\"), 0);
+  EXPECT_EQ(fs_->GetAttributes(root, ""), 0) << "the root's own directory";
+  EXPECT_EQ(fs_->GetAttributes(root, "d/x.txt"), 1);
+  EXPECT_EQ(fs_->GetAttributes(root, "d\\missing"), 2);
+  EXPECT_EQ(fs_->GetAttributes(root + 100, "d"), 2);
+}
+
+TEST_F(LocalFsTest, CreatePathMakesTheDirectoriesUpToTheLastBackslash) {
+  dir_.Write("file", "f");
+  const VfsHandle root = Root(dir_.path(), 2);
+  EXPECT_EQ(fs_->CreatePath(root, "a\\b\\c.txt"), 1);
+  EXPECT_TRUE(fs::is_directory(dir_ / "a/b"));
+  EXPECT_FALSE(fs::exists(dir_ / "a/b/c.txt"));
+  EXPECT_EQ(fs_->CreatePath(root, "x/y/"), 1);
+  EXPECT_TRUE(fs::is_directory(dir_ / "x/y"));
+  EXPECT_EQ(fs_->CreatePath(root, "a\\b\\"), 1) << "already there";
+  EXPECT_EQ(fs_->CreatePath(root, "file\\z\\"), 0) << "a file in the way";
+  EXPECT_EQ(fs_->CreatePath(root + 100, "q\\"), 0);
+}
+
+TEST_F(LocalFsTest, OpenRootOfAMissingDirectoryWorksOnceWritesMakeIt) {
+  const VfsHandle root = Root(dir_ / "later/deeper", 2);
+  EXPECT_EQ(Write(root, "x.txt", "x"), 1);
+  EXPECT_EQ(ReadFile(dir_ / "later/deeper/x.txt"), "x");
+  EXPECT_EQ(fs_->ClosePack(root), 1);
+  EXPECT_EQ(fs_->ClosePack(root), 0);
+  EXPECT_EQ(Read(root, "x.txt"), "<null>");
+}
+
+TEST_F(LocalFsTest, CopyFileBetweenRoots) {
+  dir_.Write("src/s.txt", "source");
+  dir_.Write("src/t.bin", "other");
+  fs::create_directories(dir_ / "dst/into");
+  const std::string readonly = dir_.Write("dst/ro.txt", "old read-only content");
+  fs::permissions(readonly, fs::perms::owner_read | fs::perms::group_read);
+  const VfsHandle source = Root(dir_ / "src", 0);
+  const VfsHandle target = Root(dir_ / "dst", 1);
+  EXPECT_EQ(fs_->CopyFile(source, "s.txt", target, "new\\dirs\\copy.txt"), 1);
+  EXPECT_EQ(ReadFile(dir_ / "dst/new/dirs/copy.txt"), "source");
+  EXPECT_EQ(fs_->CopyFile(source, "s.txt", target, "into"), 1) << "a directory gets the source's name";
+  EXPECT_EQ(ReadFile(dir_ / "dst/into/s.txt"), "source");
+  EXPECT_EQ(fs_->CopyFile(source, "t.bin", target, "made\\"), 1);
+  EXPECT_EQ(ReadFile(dir_ / "dst/made/t.bin"), "other");
+  EXPECT_EQ(fs_->CopyFile(source, "s.txt", target, "ro.txt"), 1) << "a read-only target is overwritten";
+  EXPECT_EQ(ReadFile(readonly), "source");
+  EXPECT_EQ(kp_file_attributes(readonly.c_str()) & KP_FILE_ATTR_READONLY, 0u);
+  EXPECT_EQ(fs_->CopyFile(source, "missing.txt", target, "m.txt"), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "dst/m.txt"));
+  EXPECT_EQ(fs_->CopyFile(target, "ro.txt", source, "x.txt"), 0) << "target root opened read only";
+  EXPECT_FALSE(fs::exists(dir_ / "src/x.txt"));
+}
+
+TEST_F(LocalFsTest, CopyFileOntoItselfLeavesItWhole) {
+  dir_.Write("d/s.txt", "must survive");
+  const VfsHandle a = Root(dir_ / "d", 1);
+  const VfsHandle b = Root(dir_.path(), 1);
+  EXPECT_EQ(fs_->CopyFile(a, "s.txt", a, "s.txt"), 0);
+  EXPECT_EQ(fs_->CopyFile(a, "s.txt", b, "d\\s.txt"), 0);
+  EXPECT_EQ(fs_->CopyFile(a, "s.txt", b, "d\\..\\d\\"), 0);
+  EXPECT_EQ(ReadFile(dir_ / "d/s.txt"), "must survive");
+}
+
+TEST_F(LocalFsTest, RootPathsClimbingOutAreTheCallersBusiness) {
+  dir_.Write("outside.txt", "outside");
+  fs::create_directories(dir_ / "r");
+  const VfsHandle root = Root(dir_ / "r", 1);
+  EXPECT_EQ(Read(root, "..\\outside.txt"), "outside");
+  EXPECT_EQ(fs_->GetAttributes(root, "..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\.."), 0);
+  EXPECT_EQ(Read(root, "..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\no\\such\\file"), "<null>");
+}
+
+// ---- searches ----
+
+class LocalFsSearch : public LocalFsTest {
+ protected:
+  void SetUp() override {
+    LocalFsTest::SetUp();
+    dir_.Write("top.txt", "t");
+    dir_.Write("start/a.txt", "a");
+    dir_.Write("start/b.txt", "b");
+    dir_.Write("start/.dotfile", "d");
+    dir_.Write("start/s1/c.txt", "c");
+    dir_.Write("start/s1/t/d.txt", "d");
+    dir_.Write("start/s2/e.txt", "e");
+    dir_.Write("start/.hidden/z.txt", "z");
+    fs::create_directories(dir_ / "start/empty");
+    root_ = Root(dir_.path(), 0);
+  }
+  // The depth of each reported name must not go down.
+  static bool BreadthFirst(const std::vector<std::string>& names) {
+    size_t depth = 0;
+    for (const std::string& name : names) {
+      const size_t d = static_cast<size_t>(std::count(name.begin(), name.end(), '\\'));
+      if (d < depth) return false;
+      depth = d;
+    }
+    return true;
+  }
+  static std::set<std::string> Set(const std::vector<std::string>& v) { return {v.begin(), v.end()}; }
+
+  VfsHandle root_ = kInvalidHandle;
+};
+
+TEST_F(LocalFsSearch, RecursiveSearchVisitsDirectoriesBreadthFirst) {
+  const std::vector<std::string> relative = Search(root_, "start", true, true);
+  EXPECT_TRUE(BreadthFirst(relative)) << ::testing::PrintToString(relative);
+  EXPECT_EQ(Set(relative),
+            (std::set<std::string>{"a.txt", "b.txt", ".dotfile", "s1\\c.txt", "s2\\e.txt", "s1\\t\\d.txt"}));
+  EXPECT_EQ(relative.size(), 6u) << "each file once";
+  const std::vector<std::string> paths = Search(root_, "\\start\\", true);
+  EXPECT_EQ(Set(paths), (std::set<std::string>{"start\\a.txt", "start\\b.txt", "start\\.dotfile", "start\\s1\\c.txt",
+                                               "start\\s2\\e.txt", "start\\s1\\t\\d.txt"}));
+  // The search's paths are what the root's operations take.
+  for (const std::string& path : paths) EXPECT_NE(Read(root_, path), "<null>") << path;
+}
+
+TEST_F(LocalFsSearch, FlatSearchStaysInItsDirectory) {
+  EXPECT_EQ(Set(Search(root_, "start/", false, true)), (std::set<std::string>{"a.txt", "b.txt", ".dotfile"}));
+  EXPECT_EQ(Search(root_, "", false), (std::vector<std::string>{"top.txt"}));
+  EXPECT_EQ(Search(root_, "start\\s1\\t", false), (std::vector<std::string>{"start\\s1\\t\\d.txt"}));
+}
+
+TEST_F(LocalFsSearch, NothingToFindGivesNoSearch) {
+  EXPECT_EQ(fs_->FindFirst(root_, "start\\empty", 1), kInvalidHandle);
+  EXPECT_EQ(fs_->FindFirst(root_, "missing", 1), kInvalidHandle);
+  EXPECT_EQ(fs_->FindFirst(root_ + 100, "", 1), kInvalidHandle);
+}
+
+TEST_F(LocalFsSearch, ClosingTheRootEndsItsSearches) {
+  const VfsHandle find = fs_->FindFirst(root_, "start", 1);
+  ASSERT_NE(find, kInvalidHandle);
+  EXPECT_NE(fs_->GetFindPath(find), nullptr);
+  EXPECT_EQ(fs_->ClosePack(root_), 1);
+  EXPECT_EQ(fs_->FindNext(find), 0);
+  EXPECT_EQ(fs_->GetFindPath(find), nullptr);
+  EXPECT_EQ(fs_->GetFindRelativeName(find), nullptr);
+  EXPECT_EQ(fs_->GetFindPack(find), kInvalidHandle);
+  EXPECT_EQ(fs_->FindClose(find), 0);
+}
+
+TEST_F(LocalFsSearch, ALoopOfLinksEnds) {
+  fs::create_directory_symlink(dir_ / "start", dir_ / "start/s2/back");
+  const std::vector<std::string> found = Search(root_, "start", true, true);
+  EXPECT_TRUE(BreadthFirst(found));
+  EXPECT_GT(found.size(), 6u) << "files met again through the link";
+}
+
+// ---- filters, head info, creation ----
+
+TEST_F(LocalFsTest, FiltersAreKeptAndAnyUnregisteredExtensionGivesTheDefault) {
+  IRWFilter* zlib = korvo::vfs::CreateZlibFilter(&sink_);
+  ASSERT_NE(zlib, nullptr);
+  EXPECT_EQ(fs_->GetFilter("a.txt"), nullptr) << "no default filter of its own";
+  EXPECT_EQ(fs_->RegisterFilter("", zlib), 1);
+  EXPECT_EQ(fs_->RegisterFilter("raw", nullptr), 1);
+  EXPECT_EQ(fs_->GetFilter("a.txt"), zlib);
+  EXPECT_EQ(fs_->GetFilter("a.?fdt"), zlib);
+  EXPECT_EQ(fs_->GetFilter("dir.x\\noext"), zlib);
+  EXPECT_EQ(fs_->GetFilter("a.RAW"), nullptr);
+  EXPECT_EQ(fs_->GetFilter(nullptr), zlib);
+  // Reads and writes never pass through them.
+  const VfsHandle root = Root(dir_.path(), 1);
+  EXPECT_EQ(Write(root, "x.txt", "plain bytes"), 1);
+  EXPECT_EQ(ReadFile(dir_ / "x.txt"), "plain bytes");
+  fs_->Destroy();
+  fs_ = nullptr;
+  zlib->Destroy();
+}
+
+TEST_F(LocalFsTest, HeadInfoSucceedsWithoutTouchingAnything) {
+  const std::string path = dir_.Write("pack.vfs", "not a pack at all");
+  const kp_file_t file = kp_file_open(path.c_str(), KP_FILE_READ | KP_FILE_WRITE, KP_SHARE_READ, KP_OPEN_EXISTING);
+  ASSERT_NE(file, KP_INVALID_FILE);
+  uint32_t a = 0xAAAAAAAAu, b = 0xBBBBBBBBu;
+  char text[8] = "unset";
+  EXPECT_EQ(fs_->ReadHeadInfo(file, &a, &b, text, sizeof text), 1);
+  EXPECT_EQ(a, 0xAAAAAAAAu);
+  EXPECT_EQ(b, 0xBBBBBBBBu);
+  EXPECT_STREQ(text, "unset");
+  EXPECT_EQ(fs_->ReadHeadInfo(file, nullptr, nullptr, nullptr, 0), 1);
+  EXPECT_EQ(fs_->WriteHeadInfo(file, 1, 2, "label"), 1);
+  kp_file_close(file);
+  EXPECT_EQ(ReadFile(path), "not a pack at all");
+}
+
+TEST_F(LocalFsTest, CreationFunctionMakesAnInitialisedComponentThatOwnsItsParts) {
+  IVfsFileSystem* made = korvo::vfs::CreateLocalFileSystem(nullptr, &sink_);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetComponentID(), IVfsFileSystem::kComponentIdLocal);
+  EXPECT_EQ(made->OwnsFileMapper(), 1);
+  EXPECT_EQ(made->OwnsHandleAllocator(), 1);
+  EXPECT_EQ(made->GetKeepCase(), 1);
+  EXPECT_EQ(made->Init(nullptr), 0) << "once only";
+  dir_.Write("x.txt", "x");
+  EXPECT_NE(made->MountPack(dir_.path().c_str(), ""), kInvalidHandle);
+  const VfsHandle file = made->OpenFile("x.txt", 0);
+  EXPECT_NE(file, kInvalidHandle);
+  made->Destroy();  // with the file still open
+  EXPECT_TRUE(sink_.lines.empty());
+}
+
+// ---- failures ----
+
+// Every operation fails on a component that has not been initialised.
+TEST_F(LocalFsTest, EverythingFailsBeforeInit) {
+  dir_.Write("x.txt", "x");
+  IVfsFileSystem* raw = Make();
+  ASSERT_NE(raw, nullptr);
+  const std::string where = dir_.path();
+  const char* path = where.c_str();
+  IVfsBuffer* content = Buf("x");
+  uint32_t a = 0, b = 0;
+  EXPECT_EQ(raw->MountPack(path, ""), kInvalidHandle);
+  EXPECT_EQ(raw->OpenFile("x.txt", 0), kInvalidHandle);
+  EXPECT_EQ(raw->LoadFile(0, "x.txt", 0, 0), kInvalidHandle);
+  EXPECT_EQ(raw->GetFileBuffer(0), nullptr);
+  EXPECT_EQ(raw->CloseFile(0), 0);
+  EXPECT_EQ(raw->SetCacheLimit(10), 0);
+  EXPECT_EQ(raw->OpenPack(path, 1), kInvalidHandle);
+  EXPECT_EQ(raw->ClosePack(0), 0);
+  EXPECT_EQ(raw->CopyFile(0, "x.txt", 0, "y.txt"), 0);
+  EXPECT_EQ(raw->ReadFile(0, "x.txt"), nullptr);
+  EXPECT_EQ(raw->WriteFile(0, "x.txt", content), 0);
+  EXPECT_EQ(raw->DeleteFile(0, "x.txt"), 0);
+  EXPECT_EQ(raw->DeleteDir(0, ""), 0);
+  EXPECT_EQ(raw->GetAttributes(0, ""), 2);
+  EXPECT_EQ(raw->FindFirst(0, "", 1), kInvalidHandle);
+  EXPECT_EQ(raw->FindNext(0), 0);
+  EXPECT_EQ(raw->FindClose(0), 0);
+  EXPECT_EQ(raw->GetFindPack(0), kInvalidHandle);
+  EXPECT_EQ(raw->GetFindPath(0), nullptr);
+  EXPECT_EQ(raw->GetFindRelativeName(0), nullptr);
+  EXPECT_EQ(raw->CreatePath(0, "a\\"), 0);
+  EXPECT_EQ(raw->RegisterFilter("x", nullptr), 0);
+  EXPECT_EQ(raw->ReadHeadInfo(0, &a, &b, nullptr, 0), 0);
+  EXPECT_EQ(raw->WriteHeadInfo(0, 1, 2, ""), 0);
+  EXPECT_EQ(raw->LocatePath(path), -1);
+  EXPECT_EQ(raw->OwnsFileMapper(), 0);
+  EXPECT_EQ(raw->OwnsHandleAllocator(), 0);
+  content->Destroy();
+  raw->Destroy();
+  EXPECT_EQ(ReadFile(dir_ / "x.txt"), "x");
+}
+
+TEST_F(LocalFsTest, InvalidHandlesAndNullPathsFail) {
+  dir_.Write("x.txt", "x");
+  const VfsHandle root = Root(dir_.path(), 3);
+  IVfsBuffer* content = Buf("x");
+  EXPECT_EQ(fs_->MountPack(nullptr, ""), kInvalidHandle);
+  EXPECT_EQ(fs_->MountPack(dir_.path().c_str(), nullptr), kInvalidHandle);
+  EXPECT_EQ(fs_->MountPack("", ""), kInvalidHandle);
+  EXPECT_EQ(fs_->OpenFile(nullptr, 0), kInvalidHandle);
+  EXPECT_EQ(fs_->LoadFile(kInvalidHandle, "x.txt", 0, 0), kInvalidHandle);
+  EXPECT_EQ(fs_->LoadFile(root, nullptr, 0, 0), kInvalidHandle);
+  EXPECT_EQ(fs_->GetFileBuffer(kInvalidHandle), nullptr);
+  EXPECT_EQ(fs_->CloseFile(kInvalidHandle), 0);
+  EXPECT_EQ(fs_->OpenPack(nullptr, 1), kInvalidHandle);
+  EXPECT_EQ(fs_->OpenPack(dir_.path().c_str(), 4), kInvalidHandle);
+  EXPECT_EQ(fs_->OpenPack("\t", 1), kInvalidHandle);
+  EXPECT_EQ(fs_->ClosePack(kInvalidHandle), 0);
+  EXPECT_EQ(fs_->CopyFile(kInvalidHandle, "x.txt", root, "y.txt"), 0);
+  EXPECT_EQ(fs_->CopyFile(root, "x.txt", kInvalidHandle, "y.txt"), 0);
+  EXPECT_EQ(fs_->CopyFile(root, nullptr, root, "y.txt"), 0);
+  EXPECT_EQ(fs_->CopyFile(root, "x.txt", root, nullptr), 0);
+  EXPECT_EQ(fs_->ReadFile(kInvalidHandle, "x.txt"), nullptr);
+  EXPECT_EQ(fs_->ReadFile(root, nullptr), nullptr);
+  EXPECT_EQ(fs_->WriteFile(kInvalidHandle, "x.txt", content), 0);
+  EXPECT_EQ(fs_->WriteFile(root, nullptr, content), 0);
+  EXPECT_EQ(fs_->WriteFile(root, "x.txt", nullptr), 0);
+  EXPECT_EQ(fs_->DeleteFile(kInvalidHandle, "x.txt"), 0);
+  EXPECT_EQ(fs_->DeleteFile(root, nullptr), 0);
+  EXPECT_EQ(fs_->DeleteDir(kInvalidHandle, ""), 0);
+  EXPECT_EQ(fs_->DeleteDir(root, nullptr), 0);
+  EXPECT_EQ(fs_->GetAttributes(kInvalidHandle, "x.txt"), 2);
+  EXPECT_EQ(fs_->GetAttributes(root, nullptr), 2);
+  EXPECT_EQ(fs_->FindFirst(kInvalidHandle, "", 1), kInvalidHandle);
+  EXPECT_EQ(fs_->FindFirst(root, nullptr, 1), kInvalidHandle);
+  EXPECT_EQ(fs_->FindNext(kInvalidHandle), 0);
+  EXPECT_EQ(fs_->FindClose(kInvalidHandle), 0);
+  EXPECT_EQ(fs_->GetFindPack(kInvalidHandle), kInvalidHandle);
+  EXPECT_EQ(fs_->GetFindPath(kInvalidHandle), nullptr);
+  EXPECT_EQ(fs_->GetFindRelativeName(kInvalidHandle), nullptr);
+  EXPECT_EQ(fs_->CreatePath(kInvalidHandle, "a\\"), 0);
+  EXPECT_EQ(fs_->CreatePath(root, nullptr), 0);
+  EXPECT_EQ(fs_->RegisterFilter(nullptr, nullptr), 0);
+  EXPECT_EQ(fs_->ReadHeadInfo(KP_INVALID_FILE, nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(fs_->WriteHeadInfo(KP_INVALID_FILE, 0, 0, nullptr), 0);
+  EXPECT_EQ(fs_->LocatePath(nullptr), -1);
+  content->Destroy();
+  EXPECT_EQ(ReadFile(dir_ / "x.txt"), "x");
+  EXPECT_FALSE(sink_.lines.empty());
+  for (const std::string& line : Reported())
+    EXPECT_EQ(line, ErrorShape("localfs", "param error!")) << "argument errors only";
+}
+
+}  // namespace
+}  // namespace korvo_test
