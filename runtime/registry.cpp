@@ -42,9 +42,16 @@ struct LibraryState {
   kp_module_t self_module = nullptr;
 };
 
+// A plain pointer, not a static object: at process exit the C library runs
+// static destructors before the library's detach notification, which must
+// still find the live map to report the leaks. The state is made during the
+// library's static initialization (registration), before any thread can
+// ask, and deleted by the detach notification itself.
+LibraryState* g_state = nullptr;
+
 LibraryState& State() {
-  static LibraryState state;
-  return state;
+  if (!g_state) g_state = new LibraryState;
+  return *g_state;
 }
 
 // The lock starts lazily because registration runs before attach.
@@ -180,7 +187,11 @@ void LibraryAttach(kp_module_t self) {
 
 void LibraryDetach() {
   LibraryState& s = State();
-  if (!s.lock_ready.load()) return;
+  if (!s.lock_ready.load()) {
+    delete g_state;
+    g_state = nullptr;
+    return;
+  }
   kp_lock_enter(&s.lock);
   if (!s.live.empty()) {
     DebugPrint("%s", kSeparator);
@@ -195,6 +206,9 @@ void LibraryDetach() {
   kp_lock_leave(&s.lock);
   kp_lock_destroy(&s.lock);
   s.lock_ready.store(false);
+  // The leaked components themselves are not touched.
+  delete g_state;
+  g_state = nullptr;
 }
 
 }  // namespace korvo

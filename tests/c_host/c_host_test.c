@@ -65,7 +65,20 @@ static void ExpectTexts(int line, int n, const char* const* expected) {
   }
 }
 
-int main(void) {
+/* Ends the process with a component alive and the library still loaded:
+ * the library's detach notification then runs at exit, after the C
+ * library's static destructors, and must still report the leak. */
+static int LeakAtExit(void) {
+  kp_module_t lib = kp_module_load(KORVO_VELDWC_PATH);
+  CreateComponentFn create = lib ? (CreateComponentFn)kp_module_symbol(lib, "CreateComponent") : NULL;
+  if (!create || !create(3, 0x2A)) {
+    fprintf(stderr, "c_host_test: no allocator to leak\n");
+    return 1;
+  }
+  return 0;
+}
+
+int main(int argc, char** argv) {
   static const uint32_t kTableOrder[] = {1382, 1121, 50,  51,  3,   1420, 1427, 1425, 1068, 132, 7,
                                          65,   64,   256, 257, 263, 258,  260,  261,  259,  262};
   kp_module_t lib;
@@ -81,6 +94,8 @@ int main(void) {
   void *allocator, *again, *block;
   char path[260];
   char line[256];
+
+  if (argc > 1 && strcmp(argv[1], "leak-at-exit") == 0) return LeakAtExit();
 
   kp_debug_set_sink(Capture, NULL);
   lib = kp_module_load(KORVO_VELDWC_PATH);
