@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/vfs/bench_files.h"
 #include "korvo/vfs/file_system.h"
 #include "tools/korvo/factory_host.h"
 
@@ -53,34 +54,12 @@ using korvo::vfs::IVfsBuffer;
 using korvo::vfs::IVfsFileSystem;
 using korvo::vfs::kInvalidHandle;
 using korvo::vfs::VfsHandle;
+using korvo_bench::Content;
+using korvo_bench::kFiles;
+using korvo_bench::Name;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kFiles = 10000;
-
 double Ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
-
-// Mixed content: words (compress well) with stretches of noise (do not).
-std::string Content(std::mt19937& gen) {
-  static const char* const kWords[] = {"terrain", "sprite", "vertex ", "shader", "npc_", "quest\n", "0x1f ", "map"};
-  const size_t size = 1024 + gen() % (63 * 1024 + 1);
-  std::string s;
-  s.reserve(size);
-  while (s.size() < size) {
-    if (gen() % 4 == 0) {
-      for (int i = 0; i < 64; ++i) s += static_cast<char>(gen());
-    } else {
-      s += kWords[gen() % 8];
-    }
-  }
-  s.resize(size);
-  return s;
-}
-
-std::string Name(int i) {
-  char name[64];
-  std::snprintf(name, sizeof name, "dir%02d\\sub%d\\file%05d.dat", i % 50, (i / 50) % 4, i);
-  return name;
-}
 
 IVfsFileSystem* NewFs(korvo_tool::FactoryHost& host) {
   auto* fs = static_cast<IVfsFileSystem*>(host.Create(IVfsFileSystem::kComponentIdPack));
@@ -105,7 +84,7 @@ int main(int argc, char** argv) {
   fs::create_directories(work / "native");
   const std::string pack_path = (work / "bench.vfs").string();
 
-  std::mt19937 gen(12345);
+  std::mt19937 gen(korvo_bench::kContentSeed);
   std::vector<std::string> contents(kFiles);
   size_t total = 0;
   for (auto& c : contents) {

@@ -1,13 +1,20 @@
 // cmd_demo.cpp -- `korvo demo`: the main job end to end, as a client host
 // would run it, with the library's debugger output shown inline.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <system_error>
 
 #include "korvo/memory_allocator.h"
 #include "korvo/platform/debug.h"
 #include "korvo/platform/time.h"
 #include "korvo/platform/window.h"
 #include "korvo/timer.h"
+#include "korvo/vfs/file_system_manager.h"
 #include "tools/korvo/commands.h"
 #include "tools/korvo/factory_host.h"
 
@@ -90,6 +97,131 @@ int DemoLibraryLifecycle(const FactoryHost& host) {
   return kExitOk;
 }
 
+// A scratch folder under the system's temporary directory, removed with
+// everything in it when the demo leaves.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::random_device seed;
+    for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
+      const auto candidate =
+          std::filesystem::temp_directory_path(ec_) / ("korvo_demo_" + std::to_string(seed() % 1000000u));
+      if (!ec_ && std::filesystem::create_directory(candidate, ec_)) path_ = candidate;
+    }
+  }
+  ~ScratchFolder() { Remove(); }
+  bool Remove() {
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec_);
+    path_.clear();
+    return !ec_;
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::error_code ec_;
+};
+
+bool WriteText(const std::filesystem::path& path, const char* text) {
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  return static_cast<bool>(out.flush());
+}
+
+// Opens name through the manager and tells which mount served it: the
+// directory or the pack, and the file's first line.
+void ShowWinner(korvo::vfs::IVfsFileSystemManager* manager, const char* name, const char* order) {
+  using korvo::vfs::kInvalidHandle;
+  const korvo::vfs::VfsHandle file = manager->OpenFile(name, 0);
+  if (file == kInvalidHandle) {
+    std::printf("vfs: %s -> not found (%s)\n", name, order);
+    return;
+  }
+  const bool pack = manager->GetHandleFileSystem(file) ==
+                    manager->GetFileSystem(korvo::vfs::IVfsFileSystemManager::kPackExtension);
+  korvo::vfs::IVfsBuffer* content = manager->GetFileBuffer(file);
+  std::string text = content ? std::string(reinterpret_cast<const char*>(content->GetData()),
+                                           static_cast<size_t>(content->GetSize()))
+                             : std::string();
+  text = text.substr(0, text.find('\n'));
+  std::printf("vfs: %s -> %s (%s): \"%s\"\n", name, pack ? "pack" : "directory", order, text.c_str());
+  manager->CloseFile(file);
+}
+
+// The manager's part of the demo: the pack built from staging, then the
+// directory and the pack mounted and names opened in both orders. The
+// manager is ended before the caller removes the files (a mounted pack
+// stays open).
+int DemoVfsSteps(const FactoryHost& host, const std::filesystem::path& dir, const std::filesystem::path& staging,
+                 const std::string& pack) {
+  using korvo::vfs::IVfsFileSystemManager;
+  using korvo::vfs::kInvalidHandle;
+  // A singleton: only a forced release ends it, on every way out.
+  struct ManagerHold {
+    IVfsFileSystemManager* manager;
+    ~ManagerHold() {
+      if (!manager) return;
+      manager->UnmountAll();
+      manager->Release(1);
+    }
+  } hold{host.CreateAs<IVfsFileSystemManager>()};
+  IVfsFileSystemManager* manager = hold.manager;
+  if (!manager || !manager->Init()) return Fail(kExitFailure, "the file system manager could not be initialised");
+
+  // The pack: a new root in mode 3, filled with the staging files read
+  // through a directory root.
+  const korvo::vfs::VfsHandle source = manager->OpenRoot(staging.string().c_str(), 0);
+  const korvo::vfs::VfsHandle target = manager->OpenRoot(pack.c_str(), 3);
+  int stored = 0;
+  for (const char* name : {"readme.txt", "maps\\level1.txt"}) {
+    korvo::vfs::IVfsBuffer* content = manager->ReadFile(source, name);
+    if (content && manager->WriteFile(target, name, content) > 0) ++stored;
+    if (content) content->Destroy();
+  }
+  manager->CloseRoot(source);
+  const bool closed = manager->CloseRoot(target) != 0;
+  std::printf("demo.vfs built through the manager (new root in mode 3, WriteFile): %d files stored%s\n", stored,
+              closed ? "" : ", but the pack could not be stored");
+  if (stored != 2 || !closed) return Fail(kExitFailure, "the demo pack could not be built");
+
+  std::printf("mounting the directory and the pack, both under no prefix:\n");
+  if (manager->Mount(dir.string().c_str(), "") == kInvalidHandle || manager->Mount(pack.c_str(), "") == kInvalidHandle)
+    return Fail(kExitFailure, "the demo's directory or pack could not be mounted");
+  ShowWinner(manager, "readme.txt", "default order");
+  ShowWinner(manager, "maps/level1.txt", "default order");
+  manager->SetPackFirst(1);
+  ShowWinner(manager, "readme.txt", "pack-first");
+  ShowWinner(manager, "notes.txt", "pack-first");
+  manager->SetPackFirst(0);
+  ShowWinner(manager, "missing.txt", "default order");
+  return kExitOk;
+}
+
+// A directory and a pack that both hold readme.txt, under one name space.
+int DemoVfs(const FactoryHost& host) {
+  std::printf("\n-- virtual file system (component 260): a directory and a pack under one name space\n");
+  const std::vector<uint32_t> ids = host.ComponentIds();
+  if (std::find(ids.begin(), ids.end(), korvo::vfs::IVfsFileSystemManager::kComponentId) == ids.end()) {
+    std::printf("the file system manager is not offered by this library: skipped\n");
+    return kExitOk;
+  }
+  ScratchFolder scratch;
+  if (scratch.path().empty()) return Fail(kExitFailure, "no scratch folder could be made");
+  const auto dir = scratch.path() / "dir", staging = scratch.path() / "staging";
+  if (!WriteText(dir / "readme.txt", "readme kept in the directory\n") ||
+      !WriteText(dir / "notes.txt", "notes, only in the directory\n") ||
+      !WriteText(staging / "readme.txt", "readme stored in the pack\n") ||
+      !WriteText(staging / "maps" / "level1.txt", "level one, only in the pack\n"))
+    return Fail(kExitFailure, "the demo's files could not be written");
+  std::printf("four files written to a temporary folder: dir/{readme,notes}.txt, staging/{readme,maps/level1}.txt\n");
+  const int status = DemoVfsSteps(host, dir, staging, (scratch.path() / "demo.vfs").string());
+  const bool removed = scratch.Remove();
+  if (status == kExitOk) std::printf("temporary folder %s\n", removed ? "removed" : "could not be removed");
+  return status;
+}
+
 }  // namespace
 
 int RunDemo(const GlobalOptions& options, const std::vector<std::string>& args) {
@@ -112,6 +244,7 @@ int RunDemo(const GlobalOptions& options, const std::vector<std::string>& args) 
   int status = DemoAllocator(host);
   if (status == kExitOk) status = DemoTimers(host);
   if (status == kExitOk) status = DemoLibraryLifecycle(host);
+  if (status == kExitOk) status = DemoVfs(host);
   std::fflush(stdout);
   kp_debug_set_sink(nullptr, nullptr);
   if (status == kExitOk) std::printf("\ndemo finished\n");

@@ -30,6 +30,7 @@ int RunTea(const GlobalOptions& options, const std::vector<std::string>& args); 
 int RunAes(const GlobalOptions& options, const std::vector<std::string>& args);     // cmd_cipher.cpp
 int RunMetalib(const GlobalOptions& options, const std::vector<std::string>& args);  // cmd_metalib.cpp
 int RunPack(const GlobalOptions& options, const std::vector<std::string>& args);     // cmd_pack.cpp
+int RunVfs(const GlobalOptions& options, const std::vector<std::string>& args);      // cmd_vfs.cpp
 
 // Prints "korvo: <message>" on standard error and returns the status.
 int Fail(int status, const std::string& message);

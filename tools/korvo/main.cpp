@@ -94,6 +94,27 @@ const Command kCommands[] = {
      "units, free head, data end, infoA, infoB, label and record count.\n"
      "Paths inside a pack use backslashes (slashes are taken as such).\n",
      RunPack},
+    {"vfs", "read, list, copy and move files through the file system manager",
+     "usage: korvo vfs cat [--pack-first] --mount SRC[=PREFIX]... NAME\n"
+     "       korvo vfs ls [--mount SRC[=PREFIX]...] ROOT [PATH] [-r]\n"
+     "       korvo vfs cp SRCROOT SRCPATH DSTROOT DSTPATH\n"
+     "       korvo vfs mv SRCROOT SRCPATH DSTROOT DSTPATH\n"
+     "\n"
+     "Everything goes through the file system manager (260). A SRC is a\n"
+     "directory or a pack (a file ending in .vfs) mounted under PREFIX (none:\n"
+     "the top of the name space); a SRC that exists as given is taken whole,\n"
+     "else it is split at its last \"=\". cat mounts every SRC in order and\n"
+     "writes the file NAME opens to standard output: a file under a mounted\n"
+     "directory wins over a pack's of the same name, unless --pack-first.\n"
+     "ls opens ROOT (a directory or a pack) for reading and prints the path of\n"
+     "each file under PATH (default: the top), one per line; -r takes the\n"
+     "subdirectories too, breadth first. cp copies the file SRCPATH of SRCROOT\n"
+     "to DSTPATH of DSTROOT, mv moves it; a missing DSTROOT is created, a new\n"
+     "pack when it ends in .vfs, else a directory, and a DSTPATH that is a\n"
+     "directory or ends with a backslash receives the source's name. Paths in\n"
+     "a root take backslashes or slashes. A NAME, ROOT or SRCPATH that is not\n"
+     "there, or a SRC that cannot be mounted, exits with 1.\n",
+     RunVfs},
 };
 
 void PrintUsage(FILE* out) {
