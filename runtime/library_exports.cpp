@@ -33,5 +33,8 @@ KP_EXPORT int32_t KORVO_CALL GetComponentIDs(uint32_t* ids, uint32_t capacity) {
 }  // extern "C"
 
 static void OnLibraryAttach(kp_module_t self) { korvo::LibraryAttach(self); }
-static void OnLibraryDetach(kp_module_t) { korvo::LibraryDetach(); }
+static void OnLibraryDetach(kp_module_t) {
+  korvo::LibraryDetach();
+  korvo::LibraryFreeState();
+}
 KP_MODULE_ENTRY(OnLibraryAttach, OnLibraryDetach)

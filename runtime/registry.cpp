@@ -46,7 +46,7 @@ struct LibraryState {
 // static destructors before the library's detach notification, which must
 // still find the live map to report the leaks. The state is made during the
 // library's static initialization (registration), before any thread can
-// ask, and deleted by the detach notification itself.
+// ask, and freed by the unload notification after the leak report.
 LibraryState* g_state = nullptr;
 
 LibraryState& State() {
@@ -187,11 +187,7 @@ void LibraryAttach(kp_module_t self) {
 
 void LibraryDetach() {
   LibraryState& s = State();
-  if (!s.lock_ready.load()) {
-    delete g_state;
-    g_state = nullptr;
-    return;
-  }
+  if (!s.lock_ready.load()) return;
   kp_lock_enter(&s.lock);
   if (!s.live.empty()) {
     DebugPrint("%s", kSeparator);
@@ -206,6 +202,9 @@ void LibraryDetach() {
   kp_lock_leave(&s.lock);
   kp_lock_destroy(&s.lock);
   s.lock_ready.store(false);
+}
+
+void LibraryFreeState() {
   // The leaked components themselves are not touched.
   delete g_state;
   g_state = nullptr;

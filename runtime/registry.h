@@ -52,6 +52,8 @@ void CopyRegistryPath(char* out);
 void LibraryAttach(kp_module_t self);
 // Reports leaked components and tears the lock down.
 void LibraryDetach();
+// Frees the creator table and the live map, at unload after LibraryDetach.
+void LibraryFreeState();
 
 }  // namespace korvo
 
