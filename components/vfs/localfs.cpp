@@ -232,10 +232,14 @@ VfsHandle CVfsLocalFileSystem::LoadFromMounts(VfsHandle preferred, VfsValue valu
     }
   }
   for (const auto& candidate : candidates) {
-    if (!IsNativeFile(candidate.second)) continue;
-    // The first file that exists wins, even when it cannot be read.
+    // The first file that exists wins, even when it cannot be read. Read
+    // first and ask about existence only on failure: one path lookup for
+    // the usual case.
     IVfsBuffer* content = ReadNativeFile(candidate.second);
-    if (!content) return kInvalidHandle;
+    if (!content) {
+      if (IsNativeFile(candidate.second)) return kInvalidHandle;
+      continue;
+    }
     const VfsHandle file =
         cache_->Insert(name.key.c_str(), candidate.first, candidate.first == preferred ? value : 0, content);
     if (file == kInvalidHandle) content->Destroy();

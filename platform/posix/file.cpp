@@ -80,13 +80,19 @@ kp_file_t kp_file_open(const char* path, uint32_t access, uint32_t share, uint32
     default: errno = EINVAL; return KP_INVALID_FILE;
   }
   std::string native = kp_posix::NativePath(path);
+  int fd = open(native.c_str(), flags, 0644);
+  if (fd < 0) return KP_INVALID_FILE;
+  // The platform does not open directories as files. Checked on the open
+  // descriptor: one lookup of the path, and no window between two.
   struct stat st;
-  if (stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    errno = EISDIR;  // the platform does not open directories as files
+  const bool unknown = fstat(fd, &st) != 0;
+  if (unknown || S_ISDIR(st.st_mode)) {
+    const int error = unknown ? errno : EISDIR;
+    close(fd);
+    errno = error;
     return KP_INVALID_FILE;
   }
-  int fd = open(native.c_str(), flags, 0644);
-  return fd < 0 ? KP_INVALID_FILE : static_cast<kp_file_t>(fd);
+  return static_cast<kp_file_t>(fd);
 }
 
 int kp_file_read(kp_file_t file, void* data, uint32_t size, uint32_t* read_count) {
