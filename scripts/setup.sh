@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   cmake g++ make pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libtinyxml-dev
+  zlib1g-dev libdeflate-dev libtinyxml-dev
   clang libclang-rt-14-dev
   libssl-dev
   protobuf-compiler libprotobuf-dev

@@ -2,6 +2,9 @@
 #include "components/vfs/zlibfilter.h"
 
 #include <zlib.h>
+#if KORVO_HAVE_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 #include <cstdint>
 
@@ -27,6 +30,30 @@ bool Inspect(IVfsBuffer* buffer, Span* span) {
   span->size = buffer->GetSize();
   span->capacity = buffer->GetCapacity();
   return span->data && span->size >= 0 && span->size <= span->capacity;
+}
+
+// Whole-buffer decoding with libdeflate, about twice as fast as zlib's.
+// The bytes produced, or 0 for anything it does not take cleanly (nothing
+// produced included): zlib then decides, so results and refusals stay
+// zlib's.
+int32_t FastUncompress(const Span& source, const Span& target) {
+#if KORVO_HAVE_LIBDEFLATE
+  if (source.size == 0 || target.capacity == 0) return 0;
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+  if (!decompressor) return 0;
+  size_t produced = 0;
+  const libdeflate_result result =
+      libdeflate_zlib_decompress(decompressor, source.data, static_cast<size_t>(source.size), target.data,
+                                 static_cast<size_t>(target.capacity), &produced);
+  libdeflate_free_decompressor(decompressor);
+  return result == LIBDEFLATE_SUCCESS && produced <= static_cast<size_t>(target.capacity)
+             ? static_cast<int32_t>(produced)
+             : 0;
+#else
+  (void)source;
+  (void)target;
+  return 0;
+#endif
 }
 
 }  // namespace
@@ -62,6 +89,10 @@ int32_t KORVO_CALL CVfsZlibFilter::PostLoad(IVfsBuffer* in, IVfsBuffer* out) {
   VFS_FAIL_IF(!in || !out || in == out, sink_, kMsgParamError, 0);
   Span source, target;
   VFS_FAIL_IF(!Inspect(in, &source) || !Inspect(out, &target), sink_, kMsgPostLoad, 0);
+  if (const int32_t produced = FastUncompress(source, target)) {
+    out->SetSize(produced);
+    return produced;
+  }
   // zlib writes at most capacity bytes and reads at most size bytes; a
   // stream that wants more room, ends early or fails its check is refused.
   uLongf produced = static_cast<uLongf>(target.capacity);
