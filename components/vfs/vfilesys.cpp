@@ -244,6 +244,20 @@ std::unique_ptr<PackRoot> CVfsPackFileSystem::OpenRoot(const std::string& full_p
   return root;
 }
 
+// The sharing the platform's native opens would enforce, among this file
+// system's own roots: a pack open for writing is open nowhere else, so two
+// in-memory tables never store over each other and no mounted reader sees
+// blocks change under it.
+bool CVfsPackFileSystem::SharingRefuses(const std::string& full_path, bool writable) const {
+  for (const Roots* roots : {&mounted_, &writable_}) {
+    for (const auto& entry : *roots) {
+      const PackRoot& open = *entry.second;
+      if (open.full_path == full_path && (writable || open.mode >= 1)) return true;
+    }
+  }
+  return false;
+}
+
 void CVfsPackFileSystem::CloseRoot(VfsHandle handle, PackRoot& root) {
   EndSearchesOf(handle);
   // A pack whose head or FDT cannot be stored has been reported by the
@@ -321,7 +335,7 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::MountPack(const char* path, const char*
   }
   std::unique_ptr<PackRoot> root = OpenRoot(full, PackAccess::kMounted, false);
   root->prefix = mount_prefix;
-  if (!root->storage.Open(full, PackFileMode::kRead)) {
+  if (SharingRefuses(full, false) || !root->storage.Open(full, PackFileMode::kRead)) {
     VFS_ERROR_F(Sink(), kFmtFileOpen, full_path.c_str());
     return kInvalidHandle;
   }
@@ -466,7 +480,7 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::OpenPack(const char* path, int32_t mode
   std::unique_ptr<PackRoot> root = OpenRoot(full, PackAccess::kWritable, mode != 0);
   root->mode = mode;
   const PackFileMode how = mode == 0 ? PackFileMode::kRead : fresh ? PackFileMode::kCreate : PackFileMode::kReadWrite;
-  if (!root->storage.Open(full, how)) {
+  if (SharingRefuses(full, mode != 0) || !root->storage.Open(full, how)) {
     VFS_ERROR_F(Sink(), mode == 0 ? kFmtOpenFailed : mode == 1 ? kFmtFileWriteOpen : kFmtRootWriteOpen, shown.c_str());
     return kInvalidHandle;
   }

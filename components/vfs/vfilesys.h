@@ -109,6 +109,7 @@ class CVfsPackFileSystem final
   // All under the lock.
   PackRoot* Writable(VfsHandle root);
   std::unique_ptr<PackRoot> OpenRoot(const std::string& full_path, PackAccess access, bool writable);
+  bool SharingRefuses(const std::string& full_path, bool writable) const;
   bool RegisterNames(VfsHandle handle, PackRoot& root);
   void CloseRoot(VfsHandle handle, PackRoot& root);
   void EndSearchesOf(VfsHandle root);

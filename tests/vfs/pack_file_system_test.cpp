@@ -320,6 +320,40 @@ TEST_F(PackFsTest, OpenPackModes) {
   EXPECT_EQ(fs_->CreatePath(12345, "x"), -1);
 }
 
+// Two tables of one pack would store over each other: a pack open for
+// writing is open nowhere else, as native sharing would have it.
+TEST_F(PackFsTest, APackOpenForWritingIsOpenNowhereElse) {
+  const std::string path = Build("shared.vfs", {{"a.txt", "alpha"}});
+  const VfsHandle writer = fs_->OpenPack(path.c_str(), 1);
+  ASSERT_NE(writer, kInvalidHandle);
+  sink_.lines.clear();
+  EXPECT_EQ(fs_->OpenPack(path.c_str(), 1), kInvalidHandle);
+  EXPECT_EQ(fs_->OpenPack(path.c_str(), 3), kInvalidHandle) << "not even emptied under the writer";
+  EXPECT_EQ(fs_->OpenPack(path.c_str(), 0), kInvalidHandle);
+  EXPECT_EQ(fs_->MountPack(path.c_str(), ""), kInvalidHandle);
+  EXPECT_TRUE(ReportedContains("error file [" + path + "] write open error!\n"));
+  EXPECT_TRUE(ReportedContains("error root [" + path + "] write open error!\n"));
+  EXPECT_TRUE(ReportedContains("error root [" + path + "] open error!\n"));
+  EXPECT_TRUE(ReportedContains("error file [" + path + "] open error\n"));
+  EXPECT_GT(Write(writer, "b.txt", "beta"), 0);
+  EXPECT_EQ(fs_->ClosePack(writer), 1);
+
+  // Readers share; a writer then waits for all of them.
+  const VfsHandle mounted = fs_->MountPack(path.c_str(), "");
+  const VfsHandle reader = fs_->OpenPack(path.c_str(), 0);
+  ASSERT_NE(mounted, kInvalidHandle);
+  ASSERT_NE(reader, kInvalidHandle);
+  EXPECT_EQ(Read(reader, "b.txt"), "beta");
+  EXPECT_EQ(Opened("a.txt"), "alpha");
+  EXPECT_EQ(fs_->OpenPack(path.c_str(), 2), kInvalidHandle);
+  EXPECT_EQ(fs_->ClosePack(reader), 1);
+  fs_->UnmountAll();
+  const VfsHandle writer_again = fs_->OpenPack(path.c_str(), 2);
+  EXPECT_NE(writer_again, kInvalidHandle);
+  EXPECT_EQ(Read(writer_again, "a.txt"), "alpha");
+  EXPECT_EQ(fs_->ClosePack(writer_again), 1);
+}
+
 struct RoundTrip {
   const char* path;
   std::string content;
