@@ -27,6 +27,7 @@
 #include "korvo/vfs/file_system.h"
 #include "korvo/vfs/file_system_manager.h"
 #include "tools/korvo/factory_host.h"
+#include "tools/korvo/vfs_manager_hold.h"
 
 namespace {
 
@@ -278,20 +279,8 @@ int main(int argc, char** argv) {
   // The manager, with the directory and the pack both mounted under no
   // prefix: the same names reach the directory in the default order and
   // the pack with pack-first set.
-  // A singleton: only a forced release ends it, on every way out.
-  struct ManagerHold {
-    IVfsFileSystemManager* manager;
-    ~ManagerHold() {
-      if (!manager) return;
-      manager->UnmountAll();
-      manager->Release(1);
-    }
-  } hold{host.CreateAs<IVfsFileSystemManager>()};
-  if (hold.manager && !hold.manager->Init()) {
-    hold.manager->Release(1);
-    hold.manager = nullptr;
-  }
-  IVfsFileSystemManager* const manager = hold.manager;
+  korvo_tool::VfsManagerHold hold(host);
+  IVfsFileSystemManager* const manager = hold.get();
   if (manager) {
     manager->SetCacheLimits(0, 0);
     if (manager->Mount(layout.dir.string().c_str(), "") == kInvalidHandle ||

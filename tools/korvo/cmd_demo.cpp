@@ -17,6 +17,7 @@
 #include "korvo/vfs/file_system_manager.h"
 #include "tools/korvo/commands.h"
 #include "tools/korvo/factory_host.h"
+#include "tools/korvo/vfs_manager_hold.h"
 
 namespace korvo_tool {
 namespace {
@@ -158,17 +159,9 @@ int DemoVfsSteps(const FactoryHost& host, const std::filesystem::path& dir, cons
                  const std::string& pack) {
   using korvo::vfs::IVfsFileSystemManager;
   using korvo::vfs::kInvalidHandle;
-  // A singleton: only a forced release ends it, on every way out.
-  struct ManagerHold {
-    IVfsFileSystemManager* manager;
-    ~ManagerHold() {
-      if (!manager) return;
-      manager->UnmountAll();
-      manager->Release(1);
-    }
-  } hold{host.CreateAs<IVfsFileSystemManager>()};
-  IVfsFileSystemManager* manager = hold.manager;
-  if (!manager || !manager->Init()) return Fail(kExitFailure, "the file system manager could not be initialised");
+  VfsManagerHold hold(host);
+  IVfsFileSystemManager* manager = hold.get();
+  if (!manager) return Fail(kExitFailure, "the file system manager could not be initialised");
 
   // The pack: a new root in mode 3, filled with the staging files read
   // through a directory root.
