@@ -9,18 +9,12 @@ file(WRITE "${WORK}/src/sub/zero.bin" "")
 file(WRITE "${WORK}/src/sub/deep/c.txt" "deep\n")
 set(pack "${WORK}/t.vfs")
 
-function(korvo expect_rc out_var)
-  execute_process(COMMAND "${KORVO}" pack ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL expect_rc)
-    message(FATAL_ERROR "korvo pack ${ARGN}: status ${rc}, wanted ${expect_rc}\n${out}${err}")
-  endif()
-  set(${out_var} "${out}${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/korvo_steps.cmake)
 
-function(expect text pattern)
-  if(NOT text MATCHES "${pattern}")
-    message(FATAL_ERROR "wanted /${pattern}/ in:\n${text}")
-  endif()
+# korvo(STATUS OUT_VAR ARGS...): `korvo pack ARGS...`.
+function(korvo expect_rc out_var)
+  run(${expect_rc} out pack ${ARGN})
+  set(${out_var} "${out}" PARENT_SCOPE)
 endfunction()
 
 korvo(0 out create "${pack}" "${WORK}/src")
