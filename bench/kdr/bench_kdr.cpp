@@ -1,12 +1,15 @@
-// bench_kdr.cpp -- kdr_hton / kdr_ntoh against protobuf's generated code and
-// a hand-written byte-swapping loop (the floor), measured in one run.
+// bench_kdr.cpp -- KDR conversion against protobuf's generated code and a
+// hand-written byte-swapping loop (the floor), measured in one run.
 //
 // Two messages: a TPDUHead with the signature-request extension (the built-in
 // "tvxapi"), and a 4 KiB message of scalars, arrays with counts, an array of
 // structures and a union (a metalib built here). KDR packs a host structure
-// into big-endian bytes and back; protobuf serializes its message object and
-// parses into a reused one; the floor writes the same fields with explicit
-// byte swaps. Each figure is the best of 7 rounds of about 30 ms.
+// into big-endian bytes and back through a compiled plan, as the session code
+// does (the head's plan comes from tvxapi_head_plan); protobuf serializes its
+// message object and parses into a reused one; the floor writes the same
+// fields with explicit byte swaps. Rows marked "walk" show kdr_hton /
+// kdr_ntoh without a plan, for comparison only. Each figure is the best of 7
+// rounds of about 30 ms.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,7 +23,9 @@
 #include "korvo/kdr/builder.h"
 #include "korvo/kdr/metalib.h"
 #include "korvo/kdr/net.h"
+#include "korvo/kdr/plan.h"
 #include "korvo/session/tvxapi_metalib.h"
+#include "korvo/session/tvxapi_plans.h"
 
 namespace {
 
@@ -509,11 +514,12 @@ Figures measure(const std::function<void()>& kdr, const std::function<void()>& p
 
 bool g_missed = false;
 
-void row(const char* what, int net_bytes, int proto_bytes, const Figures& f) {
+// judged: the row counts towards the goal (the walk rows do not).
+void row(const char* what, int net_bytes, int proto_bytes, const Figures& f, bool judged = true) {
   const double vs_proto = f.kdr / f.proto, vs_floor = f.kdr / f.floor;
-  const bool missed = vs_proto >= 1.0 || vs_floor > 3.0;
+  const bool missed = judged && (vs_proto >= 1.0 || vs_floor > 3.0);
   g_missed |= missed;
-  std::printf("%-16s %5d %5d  %9.1f %9.1f %9.1f   %6.2fx  %6.2fx%s\n", what, net_bytes, proto_bytes, f.kdr, f.proto,
+  std::printf("%-18s %5d %5d  %9.1f %9.1f %9.1f   %6.2fx  %6.2fx%s\n", what, net_bytes, proto_bytes, f.kdr, f.proto,
               f.floor, vs_proto, vs_floor, missed ? "  MISSED" : "");
 }
 
@@ -534,7 +540,7 @@ int main() {
   std::vector<uint8_t> net(8192), hand(8192), proto_buf(16384);
   std::printf("ns per message, best of 7 rounds; ratios are KDR / protobuf and KDR / floor\n");
   std::printf("(goal: below 1.00x against protobuf, at most 3.00x against the floor)\n\n");
-  std::printf("%-16s %5s %5s  %9s %9s %9s   %7s  %7s\n", "message", "net", "pb", "KDR", "protobuf", "floor", "vs pb",
+  std::printf("%-18s %5s %5s  %9s %9s %9s   %7s  %7s\n", "message", "net", "pb", "KDR", "protobuf", "floor", "vs pb",
               "vs floor");
 
   // TPDUHead with the signature-request extension.
@@ -556,32 +562,64 @@ int main() {
     to_proto(host, &pb);
     const int pb_len = static_cast<int>(pb.ByteSizeLong());
 
+    if (!tvxapi_head_plan()) return fail("no plan for the head");
+    {
+      std::vector<uint8_t> again(net.size());
+      kdr_buffer n2{again.data(), static_cast<int32_t>(again.size())};
+      kdr_buffer h2{reinterpret_cast<uint8_t*>(&host), sizeof host};
+      if (kdr_plan_hton(tvxapi_head_plan(), &n2, &h2) != KDR_OK || n2.len != net_len ||
+          std::memcmp(again.data(), net.data(), static_cast<size_t>(net_len)) != 0) {
+        return fail("the head's plan does not pack as kdr_hton does");
+      }
+    }
+    const auto pack_floor = [&] { g_sink = g_sink + static_cast<uint32_t>(hand_pack_head(host, hand.data())); };
+    const auto pack_proto = [&] {
+      pb.SerializeToArray(proto_buf.data(), static_cast<int>(proto_buf.size()));
+      g_sink = g_sink + proto_buf[0];
+    };
     const Figures pack = measure(
+        [&] {
+          kdr_buffer n2{net.data(), static_cast<int32_t>(net.size())};
+          kdr_buffer h2{reinterpret_cast<uint8_t*>(&host), sizeof host};
+          kdr_plan_hton(tvxapi_head_plan(), &n2, &h2);
+          g_sink = g_sink + static_cast<uint32_t>(n2.len);
+        },
+        pack_proto, pack_floor);
+    const Figures pack_walk = measure(
         [&] {
           kdr_buffer n2{net.data(), static_cast<int32_t>(net.size())};
           kdr_buffer h2{reinterpret_cast<uint8_t*>(&host), sizeof host};
           kdr_hton(head_meta, &n2, &h2, 11);
           g_sink = g_sink + static_cast<uint32_t>(n2.len);
         },
-        [&] {
-          pb.SerializeToArray(proto_buf.data(), static_cast<int>(proto_buf.size()));
-          g_sink = g_sink + proto_buf[0];
-        },
-        [&] { g_sink = g_sink + static_cast<uint32_t>(hand_pack_head(host, hand.data())); });
+        pack_proto, pack_floor);
+    const auto unpack_floor = [&] {
+      g_sink = g_sink + static_cast<uint32_t>(hand_unpack_head(net.data(), net_len, &hand_back));
+    };
+    const auto unpack_proto = [&] {
+      pb_back.ParseFromArray(proto_buf.data(), pb_len);
+      g_sink = g_sink + pb_back.cmd();
+    };
     const Figures unpack = measure(
+        [&] {
+          kdr_buffer n2{net.data(), net_len};
+          kdr_buffer h2{reinterpret_cast<uint8_t*>(&back), sizeof back};
+          kdr_plan_ntoh(tvxapi_head_plan(), &h2, &n2);
+          g_sink = g_sink + static_cast<uint32_t>(h2.len);
+        },
+        unpack_proto, unpack_floor);
+    const Figures unpack_walk = measure(
         [&] {
           kdr_buffer n2{net.data(), net_len};
           kdr_buffer h2{reinterpret_cast<uint8_t*>(&back), sizeof back};
           kdr_ntoh(head_meta, &h2, &n2, 11);
           g_sink = g_sink + static_cast<uint32_t>(h2.len);
         },
-        [&] {
-          pb_back.ParseFromArray(proto_buf.data(), pb_len);
-          g_sink = g_sink + pb_back.cmd();
-        },
-        [&] { g_sink = g_sink + static_cast<uint32_t>(hand_unpack_head(net.data(), net_len, &hand_back)); });
+        unpack_proto, unpack_floor);
     row("head pack", net_len, pb_len, pack);
     row("head unpack", net_len, pb_len, unpack);
+    row("head pack walk", net_len, pb_len, pack_walk, false);
+    row("head unpack walk", net_len, pb_len, unpack_walk, false);
   }
 
   // The 4 KiB message.
@@ -606,32 +644,69 @@ int main() {
     const int pb_len = static_cast<int>(pb.ByteSizeLong());
     if (pb_len > static_cast<int>(proto_buf.size())) return fail("protobuf buffer too small");
 
+    // The message's plan, owned here as a caller of its own metalib would own it.
+    kdr_plan* plan = nullptr;
+    if (kdr_plan_build(msg_meta, 0, &plan) != KDR_OK) return fail("no plan for the message");
+    {
+      std::vector<uint8_t> again(net.size());
+      kdr_buffer n2{again.data(), static_cast<int32_t>(again.size())};
+      kdr_buffer h2{reinterpret_cast<uint8_t*>(&host), sizeof host};
+      const bool same = kdr_plan_hton(plan, &n2, &h2) == KDR_OK && n2.len == net_len &&
+                        std::memcmp(again.data(), net.data(), static_cast<size_t>(net_len)) == 0;
+      if (!same) {
+        kdr_plan_free(plan);
+        return fail("the message's plan does not pack as kdr_hton does");
+      }
+    }
+    const auto pack_proto = [&] {
+      pb.SerializeToArray(proto_buf.data(), static_cast<int>(proto_buf.size()));
+      g_sink = g_sink + proto_buf[0];
+    };
+    const auto pack_floor = [&] { g_sink = g_sink + static_cast<uint32_t>(hand_pack_msg(host, hand.data())); };
+    const auto unpack_proto = [&] {
+      pb_back.ParseFromArray(proto_buf.data(), pb_len);
+      g_sink = g_sink + pb_back.seq();
+    };
+    const auto unpack_floor = [&] {
+      g_sink = g_sink + static_cast<uint32_t>(hand_unpack_msg(net.data(), net_len, hand_back));
+    };
     const Figures pack = measure(
+        [&] {
+          kdr_buffer n2{net.data(), static_cast<int32_t>(net.size())};
+          kdr_buffer h2{reinterpret_cast<uint8_t*>(&host), sizeof host};
+          kdr_plan_hton(plan, &n2, &h2);
+          g_sink = g_sink + static_cast<uint32_t>(n2.len);
+        },
+        pack_proto, pack_floor);
+    const Figures unpack = measure(
+        [&] {
+          kdr_buffer n2{net.data(), net_len};
+          kdr_buffer h2{back_bytes.data(), static_cast<int32_t>(back_bytes.size())};
+          kdr_plan_ntoh(plan, &h2, &n2);
+          g_sink = g_sink + static_cast<uint32_t>(h2.len);
+        },
+        unpack_proto, unpack_floor);
+    const Figures pack_walk = measure(
         [&] {
           kdr_buffer n2{net.data(), static_cast<int32_t>(net.size())};
           kdr_buffer h2{reinterpret_cast<uint8_t*>(&host), sizeof host};
           kdr_hton(msg_meta, &n2, &h2, 0);
           g_sink = g_sink + static_cast<uint32_t>(n2.len);
         },
-        [&] {
-          pb.SerializeToArray(proto_buf.data(), static_cast<int>(proto_buf.size()));
-          g_sink = g_sink + proto_buf[0];
-        },
-        [&] { g_sink = g_sink + static_cast<uint32_t>(hand_pack_msg(host, hand.data())); });
-    const Figures unpack = measure(
+        pack_proto, pack_floor);
+    const Figures unpack_walk = measure(
         [&] {
           kdr_buffer n2{net.data(), net_len};
           kdr_buffer h2{back_bytes.data(), static_cast<int32_t>(back_bytes.size())};
           kdr_ntoh(msg_meta, &h2, &n2, 0);
           g_sink = g_sink + static_cast<uint32_t>(h2.len);
         },
-        [&] {
-          pb_back.ParseFromArray(proto_buf.data(), pb_len);
-          g_sink = g_sink + pb_back.seq();
-        },
-        [&] { g_sink = g_sink + static_cast<uint32_t>(hand_unpack_msg(net.data(), net_len, hand_back)); });
+        unpack_proto, unpack_floor);
+    kdr_plan_free(plan);
     row("4 KiB pack", net_len, pb_len, pack);
     row("4 KiB unpack", net_len, pb_len, unpack);
+    row("4 KiB pack walk", net_len, pb_len, pack_walk, false);
+    row("4 KiB unpack walk", net_len, pb_len, unpack_walk, false);
   }
   std::printf("\n%s\n", g_missed ? "goal MISSED" : "goal met");
   google::protobuf::ShutdownProtobufLibrary();

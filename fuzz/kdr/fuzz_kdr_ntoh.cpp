@@ -3,13 +3,16 @@
 // Input: byte 0 picks the version (0, 10 or 11), byte 1 the host room beyond
 // the meta's size, the rest is network data. Buffers are exactly sized heap
 // blocks, so any access past them is caught. What unpacks must pack again,
-// and what that packs must unpack and pack to the same bytes.
+// and what that packs must unpack and pack to the same bytes. The compiled
+// plan of each meta and version must give what the walk gives on the same
+// bytes, both ways: code, lengths and every byte of both buffers.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "korvo/kdr/net.h"
+#include "korvo/kdr/plan.h"
 #include "korvo/session/tvxapi_metalib.h"
 
 namespace {
@@ -30,6 +33,47 @@ int unpack(const kdr_meta* m, const std::vector<uint8_t>& net, size_t host_len, 
   return rc;
 }
 
+// Plans of every meta of the image at every version, built once and freed at exit.
+struct Plans {
+  std::vector<kdr_plan*> all;
+  ~Plans() {
+    for (kdr_plan* p : all) kdr_plan_free(p);
+  }
+};
+
+const kdr_plan* plan_of(const kdr_metalib* lib, int32_t idx, int32_t v) {
+  static Plans plans;
+  if (plans.all.empty()) {
+    plans.all.assign(static_cast<size_t>(lib->cur_metas) * 3, nullptr);
+    for (int32_t i = 0; i < lib->cur_metas; ++i) {
+      for (int32_t k = 0; k < 3; ++k) {
+        kdr_plan** at = &plans.all[static_cast<size_t>(i * 3 + k)];
+        if (kdr_plan_build(kdr_get_meta_by_index(lib, i), kVersions[k], at) != 0) __builtin_trap();
+      }
+    }
+  }
+  return plans.all[static_cast<size_t>(idx * 3 + v)];
+}
+
+// The plan and the walk on the same input: the same code, lengths and bytes.
+void same_unpack(const kdr_plan* plan, const kdr_meta* m, const std::vector<uint8_t>& net, size_t host_len,
+                 int32_t version) {
+  std::vector<uint8_t> h1(host_len, 0x5A), h2(host_len, 0x5A), n1(net), n2(net);
+  kdr_buffer a{h1.data(), static_cast<int32_t>(host_len)}, an{n1.data(), static_cast<int32_t>(n1.size())};
+  kdr_buffer b{h2.data(), static_cast<int32_t>(host_len)}, bn{n2.data(), static_cast<int32_t>(n2.size())};
+  const int r1 = kdr_ntoh(m, &a, &an, version), r2 = kdr_plan_ntoh(plan, &b, &bn);
+  if (r1 != r2 || a.len != b.len || an.len != bn.len || h1 != h2) __builtin_trap();
+}
+
+void same_pack(const kdr_plan* plan, const kdr_meta* m, const std::vector<uint8_t>& host, size_t room,
+               int32_t version) {
+  std::vector<uint8_t> n1(room, 0x5A), n2(room, 0x5A), h1(host), h2(host);
+  kdr_buffer a{n1.data(), static_cast<int32_t>(room)}, ah{h1.data(), static_cast<int32_t>(h1.size())};
+  kdr_buffer b{n2.data(), static_cast<int32_t>(room)}, bh{h2.data(), static_cast<int32_t>(h2.size())};
+  const int r1 = kdr_hton(m, &a, &ah, version), r2 = kdr_plan_hton(plan, &b, &bh);
+  if (r1 != r2 || a.len != b.len || ah.len != bh.len || n1 != n2) __builtin_trap();
+}
+
 int pack(const kdr_meta* m, std::vector<uint8_t>* host, int32_t version, std::vector<uint8_t>* net) {
   net->assign(host->size() * 2 + 64, 0);
   kdr_buffer n{net->data(), static_cast<int32_t>(net->size())};
@@ -44,7 +88,8 @@ int pack(const kdr_meta* m, std::vector<uint8_t>* host, int32_t version, std::ve
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2 || size > 4096) return 0;
-  const int32_t version = kVersions[data[0] % 3];
+  const int32_t vk = data[0] % 3;
+  const int32_t version = kVersions[vk];
   const size_t room = data[1];
   const std::vector<uint8_t> net(data + 2, data + size);
   if (net.empty()) return 0;
@@ -53,11 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const kdr_meta* m = kdr_get_meta_by_index(lib, i);
     if (m->type_id != KDR_TYPE_STRUCT) continue;
     const size_t host_len = static_cast<size_t>(kdr_get_meta_size(m)) + room;
+    const kdr_plan* plan = plan_of(lib, i, vk);
+    same_unpack(plan, m, net, host_len, version);
+    // The input read as host data, packed into a room it picks.
+    if (net.size() > 2) same_pack(plan, m, net, net[0] + 1u + (net[1] % 2 ? 0u : 512u), version);
     std::vector<uint8_t> host1;
     if (unpack(m, net, host_len, version, &host1) != KDR_OK) continue;
     // Whatever unpacked is sound host data: it packs, and packing is stable.
     std::vector<uint8_t> net1, host2, net2;
     if (pack(m, &host1, version, &net1) != KDR_OK) __builtin_trap();
+    same_pack(plan, m, host1, net1.size() + 8, version);
     if (unpack(m, net1, host_len, version, &host2) != KDR_OK) __builtin_trap();
     if (pack(m, &host2, version, &net2) != KDR_OK) __builtin_trap();
     if (net1 != net2) __builtin_trap();

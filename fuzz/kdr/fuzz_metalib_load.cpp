@@ -1,4 +1,5 @@
 // Fuzz target: untrusted metalib images through loading, lookups and conversions.
+// The compiled plan of every struct meta must convert exactly as the walk does.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -6,7 +7,32 @@
 
 #include "korvo/kdr/metalib.h"
 #include "korvo/kdr/net.h"
+#include "korvo/kdr/plan.h"
 #include "korvo/kdr/print.h"
+
+namespace {
+
+// The walk and the plan of m on copies of the same buffers: any difference
+// in code, lengths or bytes aborts.
+void same_as_walk(const kdr_meta* m, const uint8_t* data, size_t size) {
+  kdr_plan* plan = nullptr;
+  if (kdr_plan_build(m, 0, &plan) != KDR_OK) __builtin_trap();
+  std::vector<uint8_t> in1(data, data + size), in2(in1), h1(1024, 0x5A), h2(h1);
+  kdr_buffer a{h1.data(), 1024}, an{in1.data(), static_cast<int32_t>(size)};
+  kdr_buffer b{h2.data(), 1024}, bn{in2.data(), static_cast<int32_t>(size)};
+  if (kdr_ntoh(m, &a, &an, 0) != kdr_plan_ntoh(plan, &b, &bn) || a.len != b.len || an.len != bn.len || h1 != h2) {
+    __builtin_trap();
+  }
+  std::vector<uint8_t> n1(1024, 0x5A), n2(n1);
+  kdr_buffer c{n1.data(), 1024}, ch{in1.data(), static_cast<int32_t>(size)};
+  kdr_buffer d{n2.data(), 1024}, dh{in2.data(), static_cast<int32_t>(size)};
+  if (kdr_hton(m, &c, &ch, 0) != kdr_plan_hton(plan, &d, &dh) || c.len != d.len || ch.len != dh.len || n1 != n2) {
+    __builtin_trap();
+  }
+  kdr_plan_free(plan);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   kdr_metalib* lib = nullptr;
@@ -42,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kdr_buffer tb{reinterpret_cast<uint8_t*>(text.data()), static_cast<int32_t>(text.size())};
     kdr_sprintf(m, &tb, &hs, 0);
     kdr_entry_off_to_path(m, static_cast<int32_t>(size % 512));
+    same_as_walk(m, data, size);
   }
   static FILE* sink = std::fopen("/dev/null", "w");
   kdr_dump_metalib(lib, sink);

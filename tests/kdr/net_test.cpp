@@ -9,6 +9,7 @@
 
 #include "../../libs/kdr/internal/net_plan_check.h"
 #include "korvo/kdr/net.h"
+#include "korvo/kdr/plan.h"
 #include "test_metalib.h"
 
 using kdr_test::add_meta;
@@ -479,6 +480,29 @@ TEST_F(MetaConvert, UnionSelectorWithoutMemberAndStructArrays) {
 // Arrays of fixed structures take a faster road than single entries: every
 // truncation of either buffer must still stop at the same entry, report the
 // same lengths and leave the same bytes as the entry-by-entry walk.
+// A union entry whose selector has no width still has one byte read: a
+// selector placed at the very end of the host data is outside it.
+TEST_F(MetaConvert, SelectorOfNoWidthStaysInsideTheHostBuffer) {
+  kdr_entry_def a = entry("A", "short");
+  a.id = "0";
+  add_meta(lib(), "U0", 0, {a});
+  kdr_entry_def u = entry("Val", "U0");
+  u.select = "Kind";
+  add_meta(lib(), "Sel", 1, {entry("Kind", "tinyuint"), u});
+  kdr_entry* val = const_cast<kdr_entry*>(&kdr_meta_entries(meta("Sel"))[1]);
+  val->select_width = 0;
+  val->select_host_off = 3;
+  std::vector<uint8_t> host = bytes({0, 1, 2});  // exactly sized: one byte past is outside
+  std::vector<uint8_t> out;
+  EXPECT_EQ(KDR_ERR_HOST_NO_SPACE, hton("Sel", host, &out));
+  kdr_plan* plan = nullptr;
+  ASSERT_EQ(KDR_OK, kdr_plan_build(meta("Sel"), 0, &plan));
+  std::vector<uint8_t> net(16);
+  kdr_buffer n{net.data(), 16}, h{host.data(), 3};
+  EXPECT_EQ(KDR_ERR_HOST_NO_SPACE, kdr_plan_hton(plan, &n, &h));
+  kdr_plan_free(plan);
+}
+
 TEST_F(MetaConvert, StructArraysStopWhereTheBuffersEnd) {
   add_meta(lib(), "Pt", 1, {entry("X", "short"), entry("Y", "int"), entry("Tag", "char", "3")});
   add_meta(lib(), "Pts", 1, {entry("N", "short"), entry("P", "Pt", "6", "N"), entry("After", "tinyuint")});
@@ -578,7 +602,8 @@ TEST_F(MetaConvert, EntryVariants) {
 }
 
 // ---- the shortcuts (plain runs, element batches, unions opened in place)
-// against the entry-by-entry walk: same code, lengths and bytes ----
+// and compiled plans against the entry-by-entry walk: same code, lengths and
+// bytes ----
 
 struct Outcome {
   int rc;
@@ -586,27 +611,69 @@ struct Outcome {
   std::vector<uint8_t> net, host;
 };
 
-Outcome run_hton(bool shortcuts, const kdr_meta* m, const std::vector<uint8_t>& host, int32_t room,
-                 int32_t version) {
+// The converter under test: the walk with its shortcuts (plan null), a
+// compiled plan of the same meta and version, or the plain walk.
+struct Way {
+  bool shortcuts;
+  const kdr_plan* plan;
+};
+constexpr Way kPlainWalk{false, nullptr};
+constexpr Way kShortcuts{true, nullptr};
+
+Outcome run_hton(Way way, const kdr_meta* m, const std::vector<uint8_t>& host, int32_t room, int32_t version) {
   Outcome o{0, room, static_cast<int32_t>(host.size()), std::vector<uint8_t>(static_cast<size_t>(room), 0xEE), host};
   kdr_buffer n{o.net.data(), o.net_len};
   kdr_buffer h{o.host.data(), o.host_len};
-  o.rc = shortcuts ? kdr_hton(m, &n, &h, version) : kdr_internal::hton_plain_walk(m, &n, &h, version);
+  if (way.plan) {
+    o.rc = kdr_plan_hton(way.plan, &n, &h);
+  } else {
+    o.rc = way.shortcuts ? kdr_hton(m, &n, &h, version) : kdr_internal::hton_plain_walk(m, &n, &h, version);
+  }
   o.net_len = n.len;
   o.host_len = h.len;
   return o;
 }
 
-Outcome run_ntoh(bool shortcuts, const kdr_meta* m, const std::vector<uint8_t>& net, int32_t room,
-                 int32_t version) {
+Outcome run_ntoh(Way way, const kdr_meta* m, const std::vector<uint8_t>& net, int32_t room, int32_t version) {
   Outcome o{0, static_cast<int32_t>(net.size()), room, net, std::vector<uint8_t>(static_cast<size_t>(room), 0xEE)};
   kdr_buffer n{o.net.data(), o.net_len};
   kdr_buffer h{o.host.data(), o.host_len};
-  o.rc = shortcuts ? kdr_ntoh(m, &h, &n, version) : kdr_internal::ntoh_plain_walk(m, &h, &n, version);
+  if (way.plan) {
+    o.rc = kdr_plan_ntoh(way.plan, &h, &n);
+  } else {
+    o.rc = way.shortcuts ? kdr_ntoh(m, &h, &n, version) : kdr_internal::ntoh_plain_walk(m, &h, &n, version);
+  }
   o.net_len = n.len;
   o.host_len = h.len;
   return o;
 }
+
+// Plans of one meta, one per version, built on first use.
+class Plans {
+ public:
+  explicit Plans(const kdr_meta* m) : meta_(m) {}
+  ~Plans() {
+    for (auto& p : plans_) kdr_plan_free(p.second);
+  }
+  const kdr_plan* at(int32_t version) {
+    for (auto& p : plans_) {
+      if (p.first == version) return p.second;
+    }
+    kdr_plan* plan = nullptr;
+    EXPECT_EQ(KDR_OK, kdr_plan_build(meta_, version, &plan));
+    plans_.emplace_back(version, plan);
+    return plan;
+  }
+
+ private:
+  const kdr_meta* meta_;
+  std::vector<std::pair<int32_t, kdr_plan*>> plans_;
+};
+
+// Both fast ways against the plain walk.
+template <typename Run, typename In>
+void expect_ways_agree(Run run, const kdr_plan* plan, const kdr_meta* m, const In& in, int32_t room,
+                       int32_t version, const std::string& what);
 
 void expect_same(const Outcome& fast, const Outcome& plain, const std::string& what) {
   EXPECT_EQ(plain.rc, fast.rc) << what;
@@ -614,6 +681,14 @@ void expect_same(const Outcome& fast, const Outcome& plain, const std::string& w
   EXPECT_EQ(plain.host_len, fast.host_len) << what;
   EXPECT_TRUE(plain.net == fast.net) << what << ": net bytes differ";
   EXPECT_TRUE(plain.host == fast.host) << what << ": host bytes differ";
+}
+
+template <typename Run, typename In>
+void expect_ways_agree(Run run, const kdr_plan* plan, const kdr_meta* m, const In& in, int32_t room,
+                       int32_t version, const std::string& what) {
+  const Outcome plain = run(kPlainWalk, m, in, room, version);
+  expect_same(run(kShortcuts, m, in, room, version), plain, what);
+  expect_same(run(Way{true, plan}, m, in, room, version), plain, what + " (plan)");
 }
 
 // Host bytes mostly small, so counts, selectors and versions stay in range
@@ -627,16 +702,19 @@ std::vector<uint8_t> random_host(std::mt19937& rng, size_t n) {
 
 // Every meta of the image: random host data packed at every version, cut
 // host and net buffers, then the packed bytes unpacked whole and cut short,
-// and random network bytes unpacked; the shortcuts must match in each case.
+// and random network bytes unpacked; the shortcuts and the plan of the meta
+// at that version must match the plain walk in each case.
 void check_every_meta(const kdr_metalib* lib, uint32_t seed, int rounds) {
   std::mt19937 rng(seed);
   const int32_t versions[] = {0, 9, 10, 11, 12};
   for (int32_t idx = 0; idx < lib->cur_metas; ++idx) {
     const kdr_meta* m = kdr_get_meta_by_index(lib, idx);
     ASSERT_NE(nullptr, m);
+    Plans plans(m);
     const size_t size = static_cast<size_t>(std::max(m->host_unit, 1));
     for (int round = 0; round < rounds; ++round) {
       const int32_t version = round < 4 ? 0 : versions[round % 5];
+      const kdr_plan* plan = plans.at(version);
       const std::string what = std::string(m->name) + " v" + std::to_string(version) + " #" + std::to_string(round);
       // The first rounds fill every byte with 0, 1, 2 or 3: every selector
       // and count the same, so the deepest members are reached too.
@@ -644,27 +722,23 @@ void check_every_meta(const kdr_metalib* lib, uint32_t seed, int rounds) {
                                             : random_host(rng, size + (round % 4 == 0 ? 16 : 0));
       if (round >= 4 && round % 3 == 1) host.resize(rng() % host.size() + 1);
       const int32_t room = round >= 4 && round % 3 == 2 ? static_cast<int32_t>(rng() % 64 + 1) : 8192;
-      const Outcome fast = run_hton(true, m, host, room, version);
-      expect_same(fast, run_hton(false, m, host, room, version), what + " hton");
-      if (fast.rc == KDR_OK && fast.net_len > 0) {
-        const std::vector<uint8_t> wire(fast.net.begin(), fast.net.begin() + fast.net_len);
+      expect_ways_agree(run_hton, plan, m, host, room, version, what + " hton");
+      const Outcome packed = run_hton(kPlainWalk, m, host, room, version);
+      if (packed.rc == KDR_OK && packed.net_len > 0) {
+        const std::vector<uint8_t> wire(packed.net.begin(), packed.net.begin() + packed.net_len);
         const int32_t host_room = static_cast<int32_t>(size);
-        expect_same(run_ntoh(true, m, wire, host_room, version), run_ntoh(false, m, wire, host_room, version),
-                    what + " ntoh");
+        expect_ways_agree(run_ntoh, plan, m, wire, host_room, version, what + " ntoh");
         for (size_t cut = 1; cut < wire.size(); cut += 1 + wire.size() / 24) {
           const std::vector<uint8_t> part(wire.begin(), wire.begin() + static_cast<long>(cut));
-          expect_same(run_ntoh(true, m, part, host_room, version), run_ntoh(false, m, part, host_room, version),
-                      what + " ntoh cut " + std::to_string(cut));
+          expect_ways_agree(run_ntoh, plan, m, part, host_room, version, what + " ntoh cut " + std::to_string(cut));
         }
         const int32_t small = static_cast<int32_t>(rng() % size + 1);
-        expect_same(run_ntoh(true, m, wire, small, version), run_ntoh(false, m, wire, small, version),
-                    what + " ntoh host " + std::to_string(small));
+        expect_ways_agree(run_ntoh, plan, m, wire, small, version, what + " ntoh host " + std::to_string(small));
       }
       const std::vector<uint8_t> noise =
           round < 4 ? std::vector<uint8_t>(64, static_cast<uint8_t>(round)) : random_host(rng, rng() % 160 + 1);
       const int32_t host_room = static_cast<int32_t>(size);
-      expect_same(run_ntoh(true, m, noise, host_room, version), run_ntoh(false, m, noise, host_room, version),
-                  what + " ntoh noise");
+      expect_ways_agree(run_ntoh, plan, m, noise, host_room, version, what + " ntoh noise");
       if (::testing::Test::HasFailure()) return;  // one case is enough to see
     }
   }
@@ -675,28 +749,38 @@ TEST(ShortcutsMatchTheWalk, SessionMetas) {
   check_every_meta(img.lib(), 7, 300);
 }
 
-// A head with the signature-request extension: the case the shortcuts are for.
-TEST_F(SessionConvert, ShortcutsMatchTheWalkOnAnAuthHead) {
-  head_.base.cmd = 3;
-  for (int32_t type : {1, 2, 3, 4}) {
-    std::memcpy(head_.ext + 4, &type, 4);
-    head_.ext[12] = 40;
-    head_.ext[13 + 128] = 20;
-    std::vector<uint8_t> host(reinterpret_cast<uint8_t*>(&head_), reinterpret_cast<uint8_t*>(&head_) + sizeof head_);
-    for (int32_t version : {0, 10, 11}) {
-      const std::string what = "type " + std::to_string(type) + " v" + std::to_string(version);
-      const Outcome fast = run_hton(true, head_meta_, host, 1024, version);
-      ASSERT_EQ(KDR_OK, fast.rc) << what;
-      expect_same(fast, run_hton(false, head_meta_, host, 1024, version), what);
-      for (int32_t room = 1; room < fast.net_len; ++room) {
-        expect_same(run_hton(true, head_meta_, host, room, version), run_hton(false, head_meta_, host, room, version),
-                    what + " room " + std::to_string(room));
-      }
-      const std::vector<uint8_t> wire(fast.net.begin(), fast.net.begin() + fast.net_len);
-      for (size_t cut = 1; cut <= wire.size(); ++cut) {
-        const std::vector<uint8_t> part(wire.begin(), wire.begin() + static_cast<long>(cut));
-        expect_same(run_ntoh(true, head_meta_, part, sizeof(Head), version),
-                    run_ntoh(false, head_meta_, part, sizeof(Head), version), what + " cut " + std::to_string(cut));
+// Heads of every command with every signature type around the members'
+// IDs (the signature-request head is the case the shortcuts and plans are
+// for): every net room and every cut of the packed bytes.
+TEST_F(SessionConvert, ShortcutsMatchTheWalkOnEveryHead) {
+  for (int32_t version : {0, 10, 11}) {
+    Plans plans(head_meta_);
+    const kdr_plan* plan = plans.at(version);
+    for (int cmd = 0; cmd <= 10; ++cmd) {
+      for (int32_t type : {-1, 0, 1, 2, 3, 4, 5, 6, 7, 9, 256}) {
+        head_.base.cmd = static_cast<uint8_t>(cmd);
+        std::memset(head_.ext, 0, sizeof head_.ext);
+        head_.ext[0] = 5;  // small counts wherever a member has one here
+        head_.ext[2] = 5;
+        std::memcpy(head_.ext + 4, &type, 4);
+        head_.ext[12] = 40;
+        head_.ext[13 + 128] = 20;
+        std::vector<uint8_t> host(reinterpret_cast<uint8_t*>(&head_),
+                                  reinterpret_cast<uint8_t*>(&head_) + sizeof head_);
+        const std::string what =
+            "cmd " + std::to_string(cmd) + " type " + std::to_string(type) + " v" + std::to_string(version);
+        const Outcome packed = run_hton(kPlainWalk, head_meta_, host, 1024, version);
+        expect_ways_agree(run_hton, plan, head_meta_, host, 1024, version, what);
+        for (int32_t room = 1; room <= packed.net_len; ++room) {
+          expect_ways_agree(run_hton, plan, head_meta_, host, room, version, what + " room " + std::to_string(room));
+        }
+        const std::vector<uint8_t> wire(packed.net.begin(), packed.net.begin() + packed.net_len);
+        for (size_t cut = 1; cut <= wire.size(); ++cut) {
+          const std::vector<uint8_t> part(wire.begin(), wire.begin() + static_cast<long>(cut));
+          expect_ways_agree(run_ntoh, plan, head_meta_, part, sizeof(Head), version,
+                            what + " cut " + std::to_string(cut));
+        }
+        if (HasFailure()) return;
       }
     }
   }

@@ -1,4 +1,4 @@
-// Conversions between UTF-8, GBK and wide text through the C library's iconv.
+// Conversions between UTF-8, GBK and wide text, through the platform layer.
 #pragma once
 
 #include <string>

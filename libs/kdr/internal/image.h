@@ -85,6 +85,19 @@ inline int name_cmp(const char* a, const char* b, size_t n) {
 // Union-member selection shared by lookups and conversions.
 int32_t select_member_index(const kdr_meta* meta, int32_t value);
 
+// The same selection with the common case inline: the member whose ID range
+// starts at the value, found by its position.
+inline int32_t select_union_member(const kdr_meta* u, int32_t v) {
+  const kdr_entry* es = entries_of(u);
+  if (u->type_id == KDR_TYPE_UNION && u->entry_count > 0) {
+    const int64_t probe = int64_t{v} - es[0].min_id;
+    if (probe >= 0 && probe < u->entry_count && es[probe].min_id == v && es[probe].min_id <= es[probe].max_id) {
+      return static_cast<int32_t>(probe);
+    }
+  }
+  return select_member_index(u, v);
+}
+
 }  // namespace kdr_internal
 
 // Guard macro: return the code when the condition holds.

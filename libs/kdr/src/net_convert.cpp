@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_order.h"
 #include "host_int.h"
 #include "image.h"
 #include "korvo/kdr/net.h"
@@ -40,133 +41,6 @@ struct Frame {
   int64_t plain_net;
   bool stands_for_union;  // opened in place of a one-member union frame
 };
-
-uint64_t read_be(const uint8_t* p, int32_t w) {
-  uint64_t v = 0;
-  for (int32_t i = 0; i < w; ++i) v = v << 8 | p[i];
-  return v;
-}
-
-void write_be(uint8_t* p, int32_t w, uint64_t v) {
-  for (int32_t i = w - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<uint8_t>(v);
-}
-
-// Width of a length field as written: 2, 4 or 8 bytes, anything else one byte.
-int32_t length_width(int32_t w) { return (w == 2 || w == 4 || w == 8) ? w : 1; }
-
-// The same meaning for an indicator read from network data.
-int32_t net_int(uint64_t v, int32_t w) {
-  switch (w) {
-    case 2:
-      return static_cast<int32_t>(v & 0xFFFF);
-    case 4:
-    case 8:
-      return static_cast<int32_t>(static_cast<uint32_t>(v));
-    default:
-      return static_cast<int32_t>(v & 0xFF);
-  }
-}
-
-// Copies n elements of `unit` bytes, reversing each element's bytes for
-// units of 2, 4 and 8 (any other unit is reversed byte by byte). The fixed
-// widths swap whole words, which the compiler turns into vector shuffles.
-template <typename Word, Word (*kSwap)(Word)>
-void swap_words(uint8_t* dst, const uint8_t* src, int64_t n) {
-  for (int64_t k = 0; k < n; ++k) {
-    Word w;
-    std::memcpy(&w, src + k * sizeof(Word), sizeof(Word));
-    w = kSwap(w);
-    std::memcpy(dst + k * sizeof(Word), &w, sizeof(Word));
-  }
-}
-uint16_t swap16(uint16_t v) { return static_cast<uint16_t>(v << 8 | v >> 8); }
-uint32_t swap32(uint32_t v) { return __builtin_bswap32(v); }
-uint64_t swap64(uint64_t v) { return __builtin_bswap64(v); }
-
-// One element: the same as swap_copy with n = 1.
-inline void swap_one(uint8_t* dst, const uint8_t* src, int32_t unit) {
-  switch (unit) {
-    case 1:
-      *dst = *src;
-      return;
-    case 2:
-      dst[0] = src[1];
-      dst[1] = src[0];
-      return;
-    case 4: {
-      uint32_t w;
-      std::memcpy(&w, src, 4);
-      w = swap32(w);
-      std::memcpy(dst, &w, 4);
-      return;
-    }
-    case 8: {
-      uint64_t w;
-      std::memcpy(&w, src, 8);
-      w = swap64(w);
-      std::memcpy(dst, &w, 8);
-      return;
-    }
-    default:
-      for (int32_t b = 0; b < unit; ++b) dst[b] = src[unit - 1 - b];
-  }
-}
-
-void swap_copy(uint8_t* dst, const uint8_t* src, int64_t n, int32_t unit) {
-  switch (unit) {
-    case 1:
-      if (n <= 16) {
-        for (int64_t k = 0; k < n; ++k) dst[k] = src[k];  // short runs: no call
-      } else {
-        std::memcpy(dst, src, static_cast<size_t>(n));
-      }
-      return;
-    case 2:
-      return swap_words<uint16_t, swap16>(dst, src, n);
-    case 4:
-      return swap_words<uint32_t, swap32>(dst, src, n);
-    case 8:
-      return swap_words<uint64_t, swap64>(dst, src, n);
-    default:
-      for (int64_t k = 0; k < n; ++k, dst += unit, src += unit) {
-        for (int32_t b = 0; b < unit; ++b) dst[b] = src[unit - 1 - b];
-      }
-  }
-}
-
-// One entry of n equal elements laid out with strides ds and ss: one
-// dispatch on the unit for the whole column instead of one per element.
-void swap_column(uint8_t* dst, int64_t ds, const uint8_t* src, int64_t ss, int64_t n, int32_t unit, int32_t count) {
-  switch (count == 1 ? unit : 0) {
-    case 1:
-      for (int64_t k = 0; k < n; ++k) dst[k * ds] = src[k * ss];
-      return;
-    case 2:
-      for (int64_t k = 0; k < n; ++k) swap_words<uint16_t, swap16>(dst + k * ds, src + k * ss, 1);
-      return;
-    case 4:
-      for (int64_t k = 0; k < n; ++k) swap_words<uint32_t, swap32>(dst + k * ds, src + k * ss, 1);
-      return;
-    case 8:
-      for (int64_t k = 0; k < n; ++k) swap_words<uint64_t, swap64>(dst + k * ds, src + k * ss, 1);
-      return;
-    default:
-      for (int64_t k = 0; k < n; ++k) swap_copy(dst + k * ds, src + k * ss, count, unit);
-  }
-}
-
-// Union member selection with the common case inline: the member whose ID
-// range starts at the value, found by its position.
-inline int32_t select_member(const kdr_meta* u, int32_t v) {
-  const kdr_entry* es = entries_of(u);
-  if (u->type_id == KDR_TYPE_UNION && u->entry_count > 0) {
-    const int64_t probe = int64_t{v} - es[0].min_id;
-    if (probe >= 0 && probe < u->entry_count && es[probe].min_id == v && es[probe].min_id <= es[probe].max_id) {
-      return static_cast<int32_t>(probe);
-    }
-  }
-  return select_member_index(u, v);
-}
 
 bool is_string(const kdr_entry* e) { return e->type_id == KDR_TYPE_STRING || e->type_id == KDR_TYPE_WSTRING; }
 
@@ -505,9 +379,10 @@ class Converter {
         return push(nested_meta(f.meta, e), e, count, start, f.version, -1);
       case KDR_TYPE_UNION: {
         const int64_t off = f.host_base + e->select_host_off;
-        if (off + e->select_width > host_len_) return KDR_ERR_HOST_NO_SPACE;
+        // A selector of no width is still read as one byte: it must be there.
+        if (off + std::max(e->select_width, 1) > host_len_) return KDR_ERR_HOST_NO_SPACE;
         const kdr_meta* u = nested_meta(f.meta, e);
-        const int32_t m = select_member(u, read_host_int(host_ + off, e->select_width));
+        const int32_t m = select_union_member(u, read_host_int(host_ + off, e->select_width));
         // No member, or one newer than the data: the union is left out.
         if (m < 0 || entries_of(u)[m].version > f.version) return KDR_OK;
         note_host(extent);

@@ -40,5 +40,6 @@
 #include "korvo/platform/path.h"
 #include "korvo/platform/thread.h"
 #include "korvo/platform/window.h"
+#include "korvo/platform/text.h"
 
 #endif

@@ -5,6 +5,7 @@
 #include "korvo/kdr/error.h"
 #include "korvo/kdr/metalib.h"
 #include "korvo/kdr/net.h"
+#include "korvo/kdr/plan.h"
 #include "korvo/kdr/print.h"
 #include "korvo/kdr/text.h"
 #include "korvo/kdr/types.h"
