@@ -1,5 +1,5 @@
 // Byte-order helpers shared by the conversion walk and compiled plans: big-endian
-// fields of any width and element-wise byte reversal of runs.
+// fields of any width, element-wise byte reversal of runs, string ends.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,19 @@ inline uint64_t read_be(const uint8_t* p, int32_t w) {
 
 inline void write_be(uint8_t* p, int32_t w, uint64_t v) {
   for (int32_t i = w - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<uint8_t>(v);
+}
+
+// Bytes of a string (with its terminator) found within `limit` bytes at p,
+// or -1: narrow strings end at a zero byte, wide ones at a zero 16-bit unit.
+inline int64_t terminated_length(const uint8_t* p, int64_t limit, bool wide) {
+  if (!wide) {
+    const void* z = std::memchr(p, 0, static_cast<size_t>(limit));
+    return z ? static_cast<const uint8_t*>(z) - p + 1 : -1;
+  }
+  for (int64_t i = 0; i + 1 < limit; i += 2) {
+    if (p[i] == 0 && p[i + 1] == 0) return i + 2;
+  }
+  return -1;
 }
 
 // Width of a length field as written: 2, 4 or 8 bytes, anything else one byte.

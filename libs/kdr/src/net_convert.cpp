@@ -447,18 +447,6 @@ class Converter {
     return KDR_OK;
   }
 
-  // Bytes of a string (with its terminator) found within `limit` bytes at p, or -1.
-  static int64_t terminated_length(const uint8_t* p, int64_t limit, bool wide) {
-    if (!wide) {
-      const void* z = std::memchr(p, 0, static_cast<size_t>(limit));
-      return z ? static_cast<const uint8_t*>(z) - p + 1 : -1;
-    }
-    for (int64_t i = 0; i + 1 < limit; i += 2) {
-      if (p[i] == 0 && p[i + 1] == 0) return i + 2;
-    }
-    return -1;
-  }
-
   int string_to_net(bool wide, int64_t s, int64_t unit, int32_t w) {
     const int64_t avail = std::min(unit, host_len_ - s);
     const int64_t bytes = terminated_length(host_ + s, avail, wide);
