@@ -4,11 +4,12 @@
 // Two messages: a TPDUHead with the signature-request extension (the built-in
 // "tvxapi"), and a 4 KiB message of scalars, arrays with counts, an array of
 // structures and a union (a metalib built here). KDR packs a host structure
-// into big-endian bytes and back through a compiled plan, as the session code
-// does (the head's plan comes from tvxapi_head_plan); protobuf serializes its
-// message object and parses into a reused one; the floor writes the same
-// fields with explicit byte swaps. Rows marked "walk" show kdr_hton /
-// kdr_ntoh without a plan, for comparison only. Each figure is the best of 7
+// into big-endian bytes and back: the head through its generated code
+// (tvxapi_head_hton / tvxapi_head_ntoh, written from its plan), the message
+// through a compiled plan; protobuf serializes its message object and parses
+// into a reused one; the floor writes the same fields with explicit byte
+// swaps. Rows marked "plan" (the head's plan run step by step) and "walk"
+// (kdr_hton / kdr_ntoh without a plan) are for comparison only. Each figure is the best of 7
 // rounds of about 30 ms.
 #include <algorithm>
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "korvo/kdr/metalib.h"
 #include "korvo/kdr/net.h"
 #include "korvo/kdr/plan.h"
+#include "korvo/session/tvxapi_head_codec.h"
 #include "korvo/session/tvxapi_metalib.h"
 #include "korvo/session/tvxapi_plans.h"
 
@@ -572,12 +574,35 @@ int main() {
         return fail("the head's plan does not pack as kdr_hton does");
       }
     }
+    {
+      std::vector<uint8_t> again(net.size()), host_again(sizeof back);
+      kdr_buffer n2{again.data(), static_cast<int32_t>(again.size())};
+      kdr_buffer h2{reinterpret_cast<uint8_t*>(&host), sizeof host};
+      if (tvxapi_head_hton(&n2, &h2) != KDR_OK || n2.len != net_len ||
+          std::memcmp(again.data(), net.data(), static_cast<size_t>(net_len)) != 0) {
+        return fail("the head's generated code does not pack as kdr_hton does");
+      }
+      kdr_buffer n3{again.data(), net_len};
+      kdr_buffer h3{host_again.data(), static_cast<int32_t>(host_again.size())};
+      if (tvxapi_head_ntoh(&h3, &n3) != KDR_OK || n3.len != net_len || h3.len != out.len ||
+          std::memcmp(host_again.data(), &back, sizeof back) != 0) {
+        return fail("the head's generated code does not unpack as kdr_ntoh does");
+      }
+    }
     const auto pack_floor = [&] { g_sink = g_sink + static_cast<uint32_t>(hand_pack_head(host, hand.data())); };
     const auto pack_proto = [&] {
       pb.SerializeToArray(proto_buf.data(), static_cast<int>(proto_buf.size()));
       g_sink = g_sink + proto_buf[0];
     };
     const Figures pack = measure(
+        [&] {
+          kdr_buffer n2{net.data(), static_cast<int32_t>(net.size())};
+          kdr_buffer h2{reinterpret_cast<uint8_t*>(&host), sizeof host};
+          tvxapi_head_hton(&n2, &h2);
+          g_sink = g_sink + static_cast<uint32_t>(n2.len);
+        },
+        pack_proto, pack_floor);
+    const Figures pack_plan = measure(
         [&] {
           kdr_buffer n2{net.data(), static_cast<int32_t>(net.size())};
           kdr_buffer h2{reinterpret_cast<uint8_t*>(&host), sizeof host};
@@ -604,6 +629,14 @@ int main() {
         [&] {
           kdr_buffer n2{net.data(), net_len};
           kdr_buffer h2{reinterpret_cast<uint8_t*>(&back), sizeof back};
+          tvxapi_head_ntoh(&h2, &n2);
+          g_sink = g_sink + static_cast<uint32_t>(h2.len);
+        },
+        unpack_proto, unpack_floor);
+    const Figures unpack_plan = measure(
+        [&] {
+          kdr_buffer n2{net.data(), net_len};
+          kdr_buffer h2{reinterpret_cast<uint8_t*>(&back), sizeof back};
           kdr_plan_ntoh(tvxapi_head_plan(), &h2, &n2);
           g_sink = g_sink + static_cast<uint32_t>(h2.len);
         },
@@ -618,6 +651,8 @@ int main() {
         unpack_proto, unpack_floor);
     row("head pack", net_len, pb_len, pack);
     row("head unpack", net_len, pb_len, unpack);
+    row("head pack plan", net_len, pb_len, pack_plan, false);
+    row("head unpack plan", net_len, pb_len, unpack_plan, false);
     row("head pack walk", net_len, pb_len, pack_walk, false);
     row("head unpack walk", net_len, pb_len, unpack_walk, false);
   }

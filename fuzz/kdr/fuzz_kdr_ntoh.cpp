@@ -4,8 +4,9 @@
 // the meta's size, the rest is network data. Buffers are exactly sized heap
 // blocks, so any access past them is caught. What unpacks must pack again,
 // and what that packs must unpack and pack to the same bytes. The compiled
-// plan of each meta and version must give what the walk gives on the same
-// bytes, both ways: code, lengths and every byte of both buffers.
+// plan of each meta and version, and the head's generated code (version 11),
+// must give what the walk gives on the same bytes, both ways: code, lengths
+// and every byte of both buffers.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 
 #include "korvo/kdr/net.h"
 #include "korvo/kdr/plan.h"
+#include "korvo/session/tvxapi_head_codec.h"
 #include "korvo/session/tvxapi_metalib.h"
 
 namespace {
@@ -55,24 +57,34 @@ const kdr_plan* plan_of(const kdr_metalib* lib, int32_t idx, int32_t v) {
   return plans.all[static_cast<size_t>(idx * 3 + v)];
 }
 
-// The plan and the walk on the same input: the same code, lengths and bytes.
-void same_unpack(const kdr_plan* plan, const kdr_meta* m, const std::vector<uint8_t>& net, size_t host_len,
-                 int32_t version) {
+// A fast converter and the walk on the same input: the same code, lengths and bytes.
+template <typename Ntoh>
+void same_unpack(Ntoh fast, const kdr_meta* m, const std::vector<uint8_t>& net, size_t host_len, int32_t version) {
   std::vector<uint8_t> h1(host_len, 0x5A), h2(host_len, 0x5A), n1(net), n2(net);
   kdr_buffer a{h1.data(), static_cast<int32_t>(host_len)}, an{n1.data(), static_cast<int32_t>(n1.size())};
   kdr_buffer b{h2.data(), static_cast<int32_t>(host_len)}, bn{n2.data(), static_cast<int32_t>(n2.size())};
-  const int r1 = kdr_ntoh(m, &a, &an, version), r2 = kdr_plan_ntoh(plan, &b, &bn);
-  if (r1 != r2 || a.len != b.len || an.len != bn.len || h1 != h2) __builtin_trap();
+  const int r1 = kdr_ntoh(m, &a, &an, version), r2 = fast(&b, &bn);
+  if (r1 != r2 || a.len != b.len || an.len != bn.len || h1 != h2 || n2 != net) __builtin_trap();
 }
 
-void same_pack(const kdr_plan* plan, const kdr_meta* m, const std::vector<uint8_t>& host, size_t room,
-               int32_t version) {
+template <typename Hton>
+void same_pack(Hton fast, const kdr_meta* m, const std::vector<uint8_t>& host, size_t room, int32_t version) {
   std::vector<uint8_t> n1(room, 0x5A), n2(room, 0x5A), h1(host), h2(host);
   kdr_buffer a{n1.data(), static_cast<int32_t>(room)}, ah{h1.data(), static_cast<int32_t>(h1.size())};
   kdr_buffer b{n2.data(), static_cast<int32_t>(room)}, bh{h2.data(), static_cast<int32_t>(h2.size())};
-  const int r1 = kdr_hton(m, &a, &ah, version), r2 = kdr_plan_hton(plan, &b, &bh);
-  if (r1 != r2 || a.len != b.len || ah.len != bh.len || n1 != n2) __builtin_trap();
+  const int r1 = kdr_hton(m, &a, &ah, version), r2 = fast(&b, &bh);
+  if (r1 != r2 || a.len != b.len || ah.len != bh.len || n1 != n2 || h2 != host) __builtin_trap();
 }
+
+// The plan's converters, in the shape of the generated ones.
+struct PlanNtoh {
+  const kdr_plan* plan;
+  int operator()(kdr_buffer* host, kdr_buffer* net) const { return kdr_plan_ntoh(plan, host, net); }
+};
+struct PlanHton {
+  const kdr_plan* plan;
+  int operator()(kdr_buffer* net, kdr_buffer* host) const { return kdr_plan_hton(plan, net, host); }
+};
 
 int pack(const kdr_meta* m, std::vector<uint8_t>* host, int32_t version, std::vector<uint8_t>* net) {
   net->assign(host->size() * 2 + 64, 0);
@@ -99,15 +111,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (m->type_id != KDR_TYPE_STRUCT) continue;
     const size_t host_len = static_cast<size_t>(kdr_get_meta_size(m)) + room;
     const kdr_plan* plan = plan_of(lib, i, vk);
-    same_unpack(plan, m, net, host_len, version);
+    same_unpack(PlanNtoh{plan}, m, net, host_len, version);
+    const bool head = m == tvxapi_head_meta();
+    if (head) same_unpack(tvxapi_head_ntoh, m, net, host_len, 11);
     // The input read as host data, packed into a room it picks.
-    if (net.size() > 2) same_pack(plan, m, net, net[0] + 1u + (net[1] % 2 ? 0u : 512u), version);
+    if (net.size() > 2) {
+      const size_t pack_room = net[0] + 1u + (net[1] % 2 ? 0u : 512u);
+      same_pack(PlanHton{plan}, m, net, pack_room, version);
+      if (head) same_pack(tvxapi_head_hton, m, net, pack_room, 11);
+    }
     std::vector<uint8_t> host1;
     if (unpack(m, net, host_len, version, &host1) != KDR_OK) continue;
     // Whatever unpacked is sound host data: it packs, and packing is stable.
     std::vector<uint8_t> net1, host2, net2;
     if (pack(m, &host1, version, &net1) != KDR_OK) __builtin_trap();
-    same_pack(plan, m, host1, net1.size() + 8, version);
+    same_pack(PlanHton{plan}, m, host1, net1.size() + 8, version);
+    if (head) same_pack(tvxapi_head_hton, m, host1, net1.size() + 8, 11);
     if (unpack(m, net1, host_len, version, &host2) != KDR_OK) __builtin_trap();
     if (pack(m, &host2, version, &net2) != KDR_OK) __builtin_trap();
     if (net1 != net2) __builtin_trap();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../libs/kdr/internal/net_plan_check.h"
+#include "conversion_outcome.h"
 #include "korvo/kdr/net.h"
 #include "korvo/kdr/plan.h"
 #include "test_metalib.h"
@@ -605,11 +606,8 @@ TEST_F(MetaConvert, EntryVariants) {
 // and compiled plans against the entry-by-entry walk: same code, lengths and
 // bytes ----
 
-struct Outcome {
-  int rc;
-  int32_t net_len, host_len;
-  std::vector<uint8_t> net, host;
-};
+using kdr_test::expect_same;
+using kdr_test::Outcome;
 
 // The converter under test: the walk with its shortcuts (plan null), a
 // compiled plan of the same meta and version, or the plain walk.
@@ -674,14 +672,6 @@ class Plans {
 template <typename Run, typename In>
 void expect_ways_agree(Run run, const kdr_plan* plan, const kdr_meta* m, const In& in, int32_t room,
                        int32_t version, const std::string& what);
-
-void expect_same(const Outcome& fast, const Outcome& plain, const std::string& what) {
-  EXPECT_EQ(plain.rc, fast.rc) << what;
-  EXPECT_EQ(plain.net_len, fast.net_len) << what;
-  EXPECT_EQ(plain.host_len, fast.host_len) << what;
-  EXPECT_TRUE(plain.net == fast.net) << what << ": net bytes differ";
-  EXPECT_TRUE(plain.host == fast.host) << what << ": host bytes differ";
-}
 
 template <typename Run, typename In>
 void expect_ways_agree(Run run, const kdr_plan* plan, const kdr_meta* m, const In& in, int32_t room,

@@ -1,0 +1,12 @@
+// The source text of src/tvxapi_head_codec.cpp, as the emitter writes it from the head's plan now.
+#pragma once
+
+#include <string>
+
+namespace korvo_session_gen {
+
+// Builds the plan of "TPDUHead" in the built-in image at version 11 and
+// writes the whole file into *out. Returns a KDR error code (0 on success).
+int tvxapi_head_codec_source(std::string* out);
+
+}  // namespace korvo_session_gen
