@@ -6,9 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "components/vfs/buffercache.h"
-#include "components/vfs/filemapper.h"
-#include "components/vfs/handlealloc.h"
 #include "components/vfs/localfs_messages.h"
 #include "components/vfs/localfs_native.h"
 #include "components/vfs/vfilesys_paths.h"
@@ -59,29 +56,12 @@ int32_t KORVO_CALL CVfsLocalFileSystem::Init(IVfsFileSystemManager* owner) {
   auto guard = GuardCall("Init");
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (initialised_) return 0;
-  if (owner) {
-    // The manager's local side: shared, not owned.
-    allocator_ = owner->GetHandleAllocator();
-    mapper_ = owner->GetLocalFileMapper();
-    cache_ = owner->GetLocalBufferCache();
-    if (!allocator_ || !mapper_ || !cache_) {
-      allocator_ = nullptr;
-      mapper_ = nullptr;
-      cache_ = nullptr;
-      VFS_ERROR(Sink(), kMsgParamError);
-      return 0;
-    }
-    owner_ = owner;
-  } else {
-    allocator_ = CreateHandleAllocator(Sink());
-    mapper_ = allocator_ ? CreateFileMapper(Sink()) : nullptr;
-    cache_ = mapper_ ? CreateBufferCache(allocator_, mapper_, 0, Sink()) : nullptr;
-    owns_parts_ = true;
-    if (!cache_) {
-      ComponentFinalize();
-      return 0;
-    }
+  // With a manager, its local side: shared, not owned.
+  if (!parts_.Acquire(owner, VfsSide::kLocal, Sink())) {
+    VFS_FAIL_IF(owner, Sink(), kMsgParamError, 0);
+    return 0;
   }
+  owner_ = owner;
   initialised_ = true;
   return 1;
 }
@@ -89,36 +69,24 @@ int32_t KORVO_CALL CVfsLocalFileSystem::Init(IVfsFileSystemManager* owner) {
 void KORVO_CALL CVfsLocalFileSystem::Destroy() { Release(0); }
 
 void KORVO_CALL CVfsLocalFileSystem::ComponentFinalize() {
-  IVfsBufferCache* cache = nullptr;
-  IVfsFileMapper* mapper = nullptr;
-  IVfsHandleAllocator* allocator = nullptr;
+  VfsParts parts;
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     while (!finds_.empty()) EndSearch(finds_.begin());
     for (const auto& entry : roots_)
-      if (allocator_) allocator_->FreeHandle(entry.first);
+      if (parts_.allocator) parts_.allocator->FreeHandle(entry.first);
     roots_.clear();
     for (const auto& entry : mounts_)
-      if (allocator_) allocator_->FreeHandle(entry.first);
+      if (parts_.allocator) parts_.allocator->FreeHandle(entry.first);
     mounts_.clear();
     filters_.clear();
     default_filter_ = nullptr;
-    if (owns_parts_) {
-      cache = cache_;
-      mapper = mapper_;
-      allocator = allocator_;
-    }
-    cache_ = nullptr;
-    mapper_ = nullptr;
-    allocator_ = nullptr;
+    std::swap(parts, parts_);
     owner_ = nullptr;
-    owns_parts_ = false;
     initialised_ = false;
   }
-  // The cache gives its identifier back to the allocator: allocator last.
-  if (cache) cache->Destroy();
-  if (mapper) mapper->Destroy();
-  if (allocator) allocator->Destroy();
+  // Given back outside the lock.
+  parts.Release();
 }
 
 void KORVO_CALL CVfsLocalFileSystem::SetKeepCase(int32_t keep) {
@@ -133,12 +101,12 @@ int32_t KORVO_CALL CVfsLocalFileSystem::GetKeepCase() {
 
 int32_t KORVO_CALL CVfsLocalFileSystem::OwnsFileMapper() {
   auto guard = GuardCall("OwnsFileMapper");
-  return owns_parts_ && mapper_ ? 1 : 0;
+  return parts_.owned && parts_.mapper ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsLocalFileSystem::OwnsHandleAllocator() {
   auto guard = GuardCall("OwnsHandleAllocator");
-  return owns_parts_ && allocator_ ? 1 : 0;
+  return parts_.owned && parts_.allocator ? 1 : 0;
 }
 
 std::string CVfsLocalFileSystem::KeyOf(const std::string& text) const { return keep_case_ ? text : LowerAscii(text); }
@@ -189,7 +157,7 @@ VfsHandle KORVO_CALL CVfsLocalFileSystem::MountPack(const char* path, const char
   mount.prefix = Relative(prefix);
   if (!mount.prefix.empty() && mount.prefix.back() != '\\') mount.prefix += '\\';
   mount.prefix = KeyOf(mount.prefix);
-  const VfsHandle handle = allocator_->AllocHandle();
+  const VfsHandle handle = parts_.allocator->AllocHandle();
   VFS_FAIL_IF(handle == kInvalidHandle, Sink(), kMsgMemoryNotEnough, kInvalidHandle);
   mounts_[handle] = std::move(mount);
   return handle;
@@ -199,7 +167,7 @@ void KORVO_CALL CVfsLocalFileSystem::UnmountAll() {
   auto guard = GuardCall("UnmountAll");
   std::lock_guard<std::recursive_mutex> hold(lock_);
   for (const auto& entry : mounts_)
-    if (allocator_) allocator_->FreeHandle(entry.first);
+    if (parts_.allocator) parts_.allocator->FreeHandle(entry.first);
   mounts_.clear();
 }
 
@@ -241,7 +209,7 @@ VfsHandle CVfsLocalFileSystem::LoadFromMounts(VfsHandle preferred, VfsValue valu
       continue;
     }
     const VfsHandle file =
-        cache_->Insert(name.key.c_str(), candidate.first, candidate.first == preferred ? value : 0, content);
+        parts_.cache->Insert(name.key.c_str(), candidate.first, candidate.first == preferred ? value : 0, content);
     if (file == kInvalidHandle) content->Destroy();
     return file;
   }
@@ -252,9 +220,9 @@ VfsHandle KORVO_CALL CVfsLocalFileSystem::LoadFile(VfsHandle root, const char* n
   auto guard = GuardCall("LoadFile");
   VFS_FAIL_IF(!name || root == kInvalidHandle, Sink(), kMsgParamError, kInvalidHandle);
   if (!initialised_) return kInvalidHandle;
-  if (root == cache_->GetId()) {
+  if (root == parts_.cache->GetId()) {
     const VfsHandle file = static_cast<VfsHandle>(value);
-    if (cache_->AddRef(file) > 0) return file;
+    if (parts_.cache->AddRef(file) > 0) return file;
     root = kInvalidHandle;  // no longer cached: read it again
   }
   return LoadFromMounts(root, value, NameOf(name, flags));
@@ -266,24 +234,24 @@ VfsHandle KORVO_CALL CVfsLocalFileSystem::OpenFile(const char* name, int32_t fla
   if (!initialised_) return kInvalidHandle;
   const Name wanted = NameOf(name, flags);
   VfsValue value = 0;
-  const VfsHandle owner = mapper_->FindMapping(wanted.key.c_str(), &value);
+  const VfsHandle owner = parts_.mapper->FindMapping(wanted.key.c_str(), &value);
   if (owner == kInvalidHandle) return LoadFromMounts(kInvalidHandle, 0, wanted);
   return LoadFile(owner, wanted.given.c_str(), value, flags | kOpenNameAsGiven);
 }
 
 IVfsBuffer* KORVO_CALL CVfsLocalFileSystem::GetFileBuffer(VfsHandle file) {
   auto guard = GuardCall("GetFileBuffer");
-  return initialised_ && file != kInvalidHandle ? cache_->GetBuffer(file) : nullptr;
+  return initialised_ && file != kInvalidHandle ? parts_.cache->GetBuffer(file) : nullptr;
 }
 
 int32_t KORVO_CALL CVfsLocalFileSystem::CloseFile(VfsHandle file) {
   auto guard = GuardCall("CloseFile");
-  return initialised_ && file != kInvalidHandle && cache_->ReleaseRef(file) > 0 ? 1 : 0;
+  return initialised_ && file != kInvalidHandle && parts_.cache->ReleaseRef(file) > 0 ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsLocalFileSystem::SetCacheLimit(int32_t limit) {
   auto guard = GuardCall("SetCacheLimit");
-  return initialised_ ? cache_->SetLimit(limit) : 0;
+  return initialised_ ? parts_.cache->SetLimit(limit) : 0;
 }
 
 // ---- roots ----
@@ -297,7 +265,7 @@ VfsHandle KORVO_CALL CVfsLocalFileSystem::OpenPack(const char* path, int32_t mod
   root.mode = mode;
   root.directory = NativeDirectory(path);
   if (root.directory.empty()) return kInvalidHandle;
-  const VfsHandle handle = allocator_->AllocHandle();
+  const VfsHandle handle = parts_.allocator->AllocHandle();
   VFS_FAIL_IF(handle == kInvalidHandle, Sink(), kMsgMemoryNotEnough, kInvalidHandle);
   roots_[handle] = std::move(root);
   return handle;
@@ -310,7 +278,7 @@ int32_t KORVO_CALL CVfsLocalFileSystem::ClosePack(VfsHandle root) {
   if (!initialised_ || it == roots_.end()) return 0;
   EndSearchesOf(root);
   roots_.erase(it);
-  allocator_->FreeHandle(root);
+  parts_.allocator->FreeHandle(root);
   return 1;
 }
 

@@ -60,7 +60,7 @@ VfsHandle KORVO_CALL CVfsLocalFileSystem::FindFirst(VfsHandle root, const char* 
   find->start.erase(0, std::min(find->start.size(), find->start.find_first_not_of('\\')));
   if (!find->start.empty() && find->start.back() != '\\') find->start += '\\';
   if (!Advance(*find)) return kInvalidHandle;
-  const VfsHandle handle = allocator_->AllocHandle();
+  const VfsHandle handle = parts_.allocator->AllocHandle();
   if (handle == kInvalidHandle) {
     if (find->search) kp_find_close(find->search);
     VFS_ERROR(Sink(), kMsgMemoryNotEnough);
@@ -109,7 +109,7 @@ const char* KORVO_CALL CVfsLocalFileSystem::GetFindRelativeName(VfsHandle find) 
 
 void CVfsLocalFileSystem::EndSearch(std::map<VfsHandle, std::unique_ptr<LocalFind>>::iterator it) {
   if (it->second->search) kp_find_close(it->second->search);
-  if (allocator_) allocator_->FreeHandle(it->first);
+  if (parts_.allocator) parts_.allocator->FreeHandle(it->first);
   finds_.erase(it);
 }
 

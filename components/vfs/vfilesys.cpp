@@ -5,9 +5,6 @@
 #include <unordered_map>
 
 #include "components/vfs/buffer.h"
-#include "components/vfs/buffercache.h"
-#include "components/vfs/filemapper.h"
-#include "components/vfs/handlealloc.h"
 #include "components/vfs/pack_head.h"
 #include "components/vfs/vfilesys_messages.h"
 #include "components/vfs/vfilesys_paths.h"
@@ -112,23 +109,12 @@ int32_t KORVO_CALL CVfsPackFileSystem::Init(IVfsFileSystemManager* owner) {
   auto guard = GuardCall("Init");
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (initialised_) return 0;
-  if (owner) {
-    // The manager's pack side: shared, not owned.
-    allocator_ = owner->GetHandleAllocator();
-    mapper_ = owner->GetPackFileMapper();
-    cache_ = owner->GetPackBufferCache();
-    VFS_FAIL_IF(!allocator_ || !mapper_ || !cache_, Sink(), kMsgParamError, 0);
-    owner_ = owner;
-  } else {
-    allocator_ = CreateHandleAllocator(Sink());
-    mapper_ = allocator_ ? CreateFileMapper(Sink()) : nullptr;
-    cache_ = mapper_ ? CreateBufferCache(allocator_, mapper_, 0, Sink()) : nullptr;
-    owns_parts_ = true;
-    if (!cache_) {
-      ComponentFinalize();
-      return 0;
-    }
+  // With a manager, its pack side: shared, not owned.
+  if (!parts_.Acquire(owner, VfsSide::kPack, Sink())) {
+    VFS_FAIL_IF(owner, Sink(), kMsgParamError, 0);
+    return 0;
   }
+  owner_ = owner;
   own_filter_ = CreateZlibFilter(Sink());
   if (!own_filter_) {
     ComponentFinalize();
@@ -146,25 +132,18 @@ void KORVO_CALL CVfsPackFileSystem::ComponentFinalize() {
   UnmountLocked();
   for (auto& entry : writable_) {
     CloseRoot(entry.first, *entry.second);
-    if (allocator_) allocator_->FreeHandle(entry.first);
+    if (parts_.allocator) parts_.allocator->FreeHandle(entry.first);
   }
   writable_.clear();
   for (auto& entry : finds_)
-    if (allocator_) allocator_->FreeHandle(entry.first);
+    if (parts_.allocator) parts_.allocator->FreeHandle(entry.first);
   finds_.clear();
   filters_.clear();
   default_filter_ = nullptr;
   if (own_filter_) own_filter_->Destroy();
   own_filter_ = nullptr;
-  if (owns_parts_) {
-    if (cache_) cache_->Destroy();
-    if (mapper_) mapper_->Destroy();
-    if (allocator_) allocator_->Destroy();
-  }
-  cache_ = nullptr;
-  mapper_ = nullptr;
-  allocator_ = nullptr;
-  owns_parts_ = false;
+  parts_.Release();
+  owner_ = nullptr;
   initialised_ = false;
 }
 
@@ -180,12 +159,12 @@ int32_t KORVO_CALL CVfsPackFileSystem::GetKeepCase() {
 
 int32_t KORVO_CALL CVfsPackFileSystem::OwnsFileMapper() {
   auto guard = GuardCall("OwnsFileMapper");
-  return owns_parts_ && mapper_ ? 1 : 0;
+  return parts_.owned && parts_.mapper ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::OwnsHandleAllocator() {
   auto guard = GuardCall("OwnsHandleAllocator");
-  return owns_parts_ && allocator_ ? 1 : 0;
+  return parts_.owned && parts_.allocator ? 1 : 0;
 }
 
 PackErrorSink CVfsPackFileSystem::PackSink() const {
@@ -291,7 +270,7 @@ bool CVfsPackFileSystem::RegisterNames(VfsHandle handle, PackRoot& root) {
         // No path can name a file this deep: it is not mapped rather than
         // failing the whole mount.
         if (name.size() > kVfsMaxPath) continue;
-        if (!mapper_->AddMapping(name.c_str(), handle, static_cast<VfsValue>(index[r]))) return false;
+        if (!parts_.mapper->AddMapping(name.c_str(), handle, static_cast<VfsValue>(index[r]))) return false;
       }
     }
     if (pending.empty()) return true;
@@ -340,7 +319,7 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::MountPack(const char* path, const char*
     return kInvalidHandle;
   }
   if (!root->pack->Open()) return kInvalidHandle;
-  const VfsHandle handle = allocator_->AllocHandle();
+  const VfsHandle handle = parts_.allocator->AllocHandle();
   if (handle == kInvalidHandle) return kInvalidHandle;
   PackRoot& stored = *root;
   mounted_[handle] = std::move(root);
@@ -348,7 +327,7 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::MountPack(const char* path, const char*
     // Names already registered are recognised as stale from now on.
     stored.storage.Close();
     mounted_.erase(handle);
-    allocator_->FreeHandle(handle);
+    parts_.allocator->FreeHandle(handle);
     return kInvalidHandle;
   }
   return handle;
@@ -363,7 +342,7 @@ void CVfsPackFileSystem::UnmountLocked() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   for (auto& entry : mounted_) {
     entry.second->storage.Close();
-    if (allocator_) allocator_->FreeHandle(entry.first);
+    if (parts_.allocator) parts_.allocator->FreeHandle(entry.first);
   }
   mounted_.clear();
 }
@@ -375,9 +354,9 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::LoadFile(VfsHandle root, const char* na
   (void)flags;
   VFS_FAIL_IF(!name || root == kInvalidHandle, Sink(), kMsgParamError, kInvalidHandle);
   if (!initialised_) return kInvalidHandle;
-  if (root == cache_->GetId()) {
+  if (root == parts_.cache->GetId()) {
     const VfsHandle file = static_cast<VfsHandle>(value);
-    return cache_->AddRef(file) > 0 ? file : kInvalidHandle;
+    return parts_.cache->AddRef(file) > 0 ? file : kInvalidHandle;
   }
   std::vector<uint8_t> stored;
   uint32_t decoded_size = 0;
@@ -418,7 +397,7 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::LoadFile(VfsHandle root, const char* na
       return kInvalidHandle;
     }
   }
-  const VfsHandle file = cache_->Insert(name, root, value, content);
+  const VfsHandle file = parts_.cache->Insert(name, root, value, content);
   if (file == kInvalidHandle) content->Destroy();
   return file;
 }
@@ -436,24 +415,24 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::OpenFile(const char* name, int32_t flag
   }
   key = NativeKey(key);
   VfsValue value = 0;
-  const VfsHandle owner = mapper_->FindMapping(key.c_str(), &value);
+  const VfsHandle owner = parts_.mapper->FindMapping(key.c_str(), &value);
   if (owner == kInvalidHandle) return kInvalidHandle;
   return LoadFile(owner, key.c_str(), value, flags);
 }
 
 IVfsBuffer* KORVO_CALL CVfsPackFileSystem::GetFileBuffer(VfsHandle file) {
   auto guard = GuardCall("GetFileBuffer");
-  return initialised_ ? cache_->GetBuffer(file) : nullptr;
+  return initialised_ ? parts_.cache->GetBuffer(file) : nullptr;
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::CloseFile(VfsHandle file) {
   auto guard = GuardCall("CloseFile");
-  return initialised_ && cache_->ReleaseRef(file) > 0 ? 1 : 0;
+  return initialised_ && parts_.cache->ReleaseRef(file) > 0 ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::SetCacheLimit(int32_t limit) {
   auto guard = GuardCall("SetCacheLimit");
-  return initialised_ ? cache_->SetLimit(limit) : 0;
+  return initialised_ ? parts_.cache->SetLimit(limit) : 0;
 }
 
 // ---- packs open for editing ----
@@ -492,7 +471,7 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::OpenPack(const char* path, int32_t mode
   } else if (!root->pack->Open()) {
     return kInvalidHandle;
   }
-  const VfsHandle handle = allocator_->AllocHandle();
+  const VfsHandle handle = parts_.allocator->AllocHandle();
   VFS_FAIL_IF(handle == kInvalidHandle, Sink(), kMsgMemoryNotEnough, kInvalidHandle);
   writable_[handle] = std::move(root);
   return handle;
@@ -505,7 +484,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::ClosePack(VfsHandle root) {
   if (it == writable_.end()) return 0;
   CloseRoot(root, *it->second);
   writable_.erase(it);
-  allocator_->FreeHandle(root);
+  parts_.allocator->FreeHandle(root);
   return 1;
 }
 

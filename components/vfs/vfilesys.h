@@ -18,6 +18,7 @@
 #include "korvo/vfs/file_mapper.h"
 #include "korvo/vfs/file_system.h"
 #include "korvo/vfs/handle_allocator.h"
+#include "components/vfs/vfs_parts.h"
 #include "runtime/component_base.h"
 
 namespace korvo::vfs {
@@ -124,10 +125,7 @@ class CVfsPackFileSystem final
 
   std::recursive_mutex lock_;
   IVfsFileSystemManager* owner_ = nullptr;
-  IVfsHandleAllocator* allocator_ = nullptr;
-  IVfsFileMapper* mapper_ = nullptr;
-  IVfsBufferCache* cache_ = nullptr;
-  bool owns_parts_ = false;
+  VfsParts parts_;  // allocator, mapper and cache: the manager's, or owned
   IRWFilter* default_filter_ = nullptr;
   IRWFilter* own_filter_ = nullptr;  // the zlib filter made at Init
   std::map<std::string, IRWFilter*> filters_;

@@ -51,7 +51,7 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::FindFirst(VfsHandle root, const char* s
   }
   find->start = from;
   if (!Advance(*find)) return kInvalidHandle;
-  const VfsHandle handle = allocator_->AllocHandle();
+  const VfsHandle handle = parts_.allocator->AllocHandle();
   VFS_FAIL_IF(handle == kInvalidHandle, Sink(), kMsgMemoryNotEnough, kInvalidHandle);
   finds_[handle] = std::move(find);
   return handle;
@@ -71,7 +71,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::FindClose(VfsHandle find) {
   auto it = finds_.find(find);
   if (it == finds_.end()) return 0;
   finds_.erase(it);
-  allocator_->FreeHandle(find);
+  parts_.allocator->FreeHandle(find);
   return 1;
 }
 
@@ -99,7 +99,7 @@ const char* KORVO_CALL CVfsPackFileSystem::GetFindRelativeName(VfsHandle find) {
 void CVfsPackFileSystem::EndSearchesOf(VfsHandle root) {
   for (auto it = finds_.begin(); it != finds_.end();) {
     if (it->second->root == root) {
-      allocator_->FreeHandle(it->first);
+      parts_.allocator->FreeHandle(it->first);
       it = finds_.erase(it);
     } else {
       ++it;
