@@ -41,15 +41,6 @@ std::string FullNativePath(const char* path) {
   return result;
 }
 
-// The text after the last dot of the last component, lower-cased; "" for none.
-std::string ExtensionOf(const std::string& path) {
-  const size_t dot = path.rfind('.');
-  if (dot == std::string::npos) return std::string();
-  const std::string extension = path.substr(dot + 1);
-  if (extension.find_first_of("\\/") != std::string::npos) return std::string();
-  return LowerAscii(extension);
-}
-
 // A prefix as mounts take it: normalised, ending in a backslash unless empty.
 std::string MountPrefix(const char* prefix) {
   std::string result = NormalisePackPath(prefix);
@@ -181,7 +172,7 @@ IVfsFileSystem* CFileSystemManager::Owner(VfsHandle handle) const {
 }
 
 IVfsFileSystem* CFileSystemManager::ForExtensionOf(const std::string& path) const {
-  auto it = extensions_.find(ExtensionOf(path));
+  auto it = extensions_.find(PathExtension(path));
   return it == extensions_.end() ? nullptr : it->second;
 }
 

@@ -137,9 +137,7 @@ IRWFilter* KORVO_CALL CVfsLocalFileSystem::GetFilter(const char* path) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!initialised_) return nullptr;
   if (!path) return default_filter_;
-  const char* dot = std::strrchr(path, '.');
-  if (!dot || std::strpbrk(dot, "\\/")) return default_filter_;
-  auto it = filters_.find(LowerAscii(dot + 1));
+  auto it = filters_.find(PathExtension(path));
   return it != filters_.end() ? it->second : default_filter_;
 }
 
@@ -181,25 +179,28 @@ std::string CVfsLocalFileSystem::PathUnder(const LocalMount& mount, const Name& 
   return mount.directory + ToNative(name.given.substr(skip + prefix.size()));
 }
 
+std::vector<std::pair<VfsHandle, std::string>> CVfsLocalFileSystem::Candidates(VfsHandle preferred,
+                                                                              const Name& name) {
+  std::vector<std::pair<VfsHandle, std::string>> candidates;
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  auto remembered = mounts_.find(preferred);
+  if (remembered != mounts_.end()) {
+    std::string path = PathUnder(remembered->second, name);
+    if (!path.empty()) candidates.emplace_back(preferred, std::move(path));
+  }
+  for (const auto& entry : mounts_) {
+    if (entry.first == preferred) continue;
+    std::string path = PathUnder(entry.second, name);
+    if (!path.empty()) candidates.emplace_back(entry.first, std::move(path));
+  }
+  return candidates;
+}
+
 VfsHandle CVfsLocalFileSystem::LoadFromMounts(VfsHandle preferred, VfsValue value, const Name& name) {
   // The mount the mapper remembered first, then every mount in ascending
   // handle order: the name may have been remembered for a mount that has
   // gone since, or whose file has.
-  std::vector<std::pair<VfsHandle, std::string>> candidates;
-  {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    auto remembered = mounts_.find(preferred);
-    if (remembered != mounts_.end()) {
-      std::string path = PathUnder(remembered->second, name);
-      if (!path.empty()) candidates.emplace_back(preferred, std::move(path));
-    }
-    for (const auto& entry : mounts_) {
-      if (entry.first == preferred) continue;
-      std::string path = PathUnder(entry.second, name);
-      if (!path.empty()) candidates.emplace_back(entry.first, std::move(path));
-    }
-  }
-  for (const auto& candidate : candidates) {
+  for (const auto& candidate : Candidates(preferred, name)) {
     // The first file that exists wins, even when it cannot be read. Read
     // first and ask about existence only on failure: one path lookup for
     // the usual case.
@@ -401,16 +402,8 @@ int32_t KORVO_CALL CVfsLocalFileSystem::LocatePath(const char* path) {
   // takes it, directories included), then as the platform takes it.
   const Name name = NameOf(path, 0);
   if (!name.key.empty() && !kp_path_is_absolute(path)) {
-    std::vector<std::string> candidates;
-    {
-      std::lock_guard<std::recursive_mutex> hold(lock_);
-      for (const auto& entry : mounts_) {
-        std::string native = PathUnder(entry.second, name);
-        if (!native.empty()) candidates.push_back(std::move(native));
-      }
-    }
-    for (const std::string& native : candidates) {
-      const uint32_t attributes = kp_file_attributes(native.c_str());
+    for (const auto& candidate : Candidates(kInvalidHandle, name)) {
+      const uint32_t attributes = kp_file_attributes(candidate.second.c_str());
       if (attributes != KP_FILE_ATTR_INVALID) return static_cast<int32_t>(attributes);
     }
   }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "korvo/platform/file.h"
 #include "korvo/vfs/buffer_cache.h"
@@ -105,6 +107,10 @@ class CVfsLocalFileSystem final
   // The native path of the name under the mount, or "" when the mount's
   // prefix does not begin it. Under the lock.
   std::string PathUnder(const LocalMount& mount, const Name& name) const;
+  // The native paths the name may have: under the preferred mount first,
+  // then under every other mount whose prefix begins it, in ascending
+  // handle order. Takes the lock.
+  std::vector<std::pair<VfsHandle, std::string>> Candidates(VfsHandle preferred, const Name& name);
   // Reads the file from the given mount, or else from the first mount that
   // holds it, into the cache. Not under the lock.
   VfsHandle LoadFromMounts(VfsHandle preferred, VfsValue value, const Name& name);

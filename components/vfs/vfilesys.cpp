@@ -196,9 +196,7 @@ IRWFilter* KORVO_CALL CVfsPackFileSystem::GetFilter(const char* path) {
   auto guard = GuardCall("GetFilter");
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!path) return default_filter_;
-  const char* dot = std::strrchr(path, '.');
-  std::string extension;
-  if (dot && !std::strpbrk(dot, "\\/")) extension = LowerAscii(dot + 1);
+  const std::string extension = PathExtension(path);
   auto it = filters_.find(extension);
   if (it != filters_.end()) return it->second;
   if (!extension.empty() && extension[0] == '?') return nullptr;

@@ -73,6 +73,12 @@ std::string PackRecordPath(const PackFdtRecord& record) {
   return path;
 }
 
+std::string PathExtension(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos || path.find_first_of("\\/", dot) != std::string::npos) return std::string();
+  return LowerAscii(path.substr(dot + 1));
+}
+
 std::string ResolveTargetPath(int32_t attributes, const std::string& source, const std::string& target) {
   std::string result = target;
   if (attributes != 1) {

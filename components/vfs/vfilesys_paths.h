@@ -21,6 +21,10 @@ std::string NormalisePackPath(const char* text);
 // A-Z to a-z; every other byte as it is.
 std::string LowerAscii(std::string text);
 
+// The text after the path's last dot, lower-cased (A-Z); "" when there is
+// no dot or a separator follows it (the dot belongs to a directory).
+std::string PathExtension(const std::string& path);
+
 // Names compared without regard to A-Z case.
 bool SameName(const std::string& a, const std::string& b);
 bool SameNameN(const char* a, size_t a_length, const std::string& b);
