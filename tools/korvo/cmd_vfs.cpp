@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "korvo/vfs/file_system_manager.h"
 #include "tools/korvo/commands.h"
 #include "tools/korvo/factory_host.h"
+#include "tools/korvo/vfs_manager_hold.h"
 
 namespace korvo_tool {
 namespace {
@@ -35,21 +37,16 @@ bool Exists(const std::string& path) {
 // manager ended when the command ends, however it ends.
 class ManagerSession {
  public:
+  // The roots first; the hold then unmounts and ends the manager.
   ~ManagerSession() {
-    if (!manager_) return;
-    for (VfsHandle root : roots_) manager_->CloseRoot(root);
-    manager_->UnmountAll();
-    // A singleton: only a forced release ends it, and nothing may be left
-    // alive when the library unloads.
-    manager_->Release(1);
+    if (manager_)
+      for (VfsHandle root : roots_) manager_->CloseRoot(root);
   }
 
   bool Open(const GlobalOptions& options, std::string* error) {
     if (!host_.Open(options.registry_path, error)) return false;
-    manager_ = host_.CreateAs<IVfsFileSystemManager>();
-    if (!manager_ || !manager_->Init()) {
-      if (manager_) manager_->Release(1);
-      manager_ = nullptr;
+    manager_ = hold_.emplace(host_).get();
+    if (!manager_) {
       *error = "the file system manager (260) could not be created";
       return false;
     }
@@ -95,6 +92,7 @@ class ManagerSession {
 
  private:
   FactoryHost host_;
+  std::optional<VfsManagerHold> hold_;  // after host_: ended before it
   IVfsFileSystemManager* manager_ = nullptr;
   std::vector<VfsHandle> roots_;
 };
