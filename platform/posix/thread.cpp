@@ -30,6 +30,7 @@ struct kp_thread_s {
   uint32_t id = 0;
   uint32_t suspend_count = 0;
   std::atomic<uint32_t> suspend_level{0};  // suspend_count, for the signal handler
+  std::atomic<bool> held{false};           // inside the suspend handler, stopped
   bool started = false;                    // past its start gate
   bool ended = false;
   bool terminate_before_start = false;
@@ -59,7 +60,11 @@ void OnSuspendSignal(int) {
   pthread_sigmask(SIG_SETMASK, nullptr, &wait_mask);
   sigdelset(&wait_mask, ResumeSignal());
   sigdelset(&wait_mask, TerminateSignal());
-  while (t->suspend_level.load() > 0) sigsuspend(&wait_mask);
+  if (t->suspend_level.load() > 0) {
+    t->held.store(true);
+    while (t->suspend_level.load() > 0) sigsuspend(&wait_mask);
+    t->held.store(false);
+  }
   errno = saved;
 }
 
@@ -134,6 +139,33 @@ void* ThreadMain(void* p) {
   return nullptr;
 }
 
+// A suspension has taken hold once the thread sits in the suspend handler,
+// and a resumption once it has left it. Waits for that, so that the caller
+// may rely on the thread standing still when kp_thread_suspend returns and
+// running again when kp_thread_resume does. The signal is sent again now
+// and then: a sanitizer's runtime may defer a signal for long, or drop one.
+// Stops waiting once the count has moved the other way again or the thread
+// has ended, and gives up after a few seconds (the count stands; the signal
+// takes hold when it lands).
+void WaitUntilHeld(kp_thread_s* t, bool held, int signal) {
+  using namespace std::chrono;
+  auto start = steady_clock::now();
+  auto last_sent = start;
+  for (;;) {
+    if (t->held.load() == held || (t->suspend_level.load() > 0) != held) return;
+    auto now = steady_clock::now();
+    if (now - start > seconds(5)) return;
+    if (now - last_sent > milliseconds(10)) {
+      // Sent under the thread's mutex, so that it cannot end meanwhile.
+      std::lock_guard<std::mutex> lock(t->mutex);
+      if (t->ended) return;
+      pthread_kill(t->pthread, signal);
+      last_sent = now;
+    }
+    std::this_thread::sleep_for(microseconds(100));
+  }
+}
+
 std::chrono::steady_clock::time_point Deadline(uint32_t ms) {
   return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
 }
@@ -174,29 +206,34 @@ uint32_t kp_thread_suspend(kp_thread_t t) {
   uint32_t previous = t->suspend_count++;
   t->suspend_level = t->suspend_count;
   if (previous == 0 && t->started) {
-    // The thread cannot end while we hold its mutex, so its pthread is valid.
-    pthread_t target = t->pthread;
-    bool self = t_current == t;
-    lock.unlock();
-    if (self)
+    if (t_current == t) {
+      lock.unlock();
       OnSuspendSignal(0);  // waits right here until resumed
-    else
-      pthread_kill(target, SuspendSignal());
+    } else {
+      // Sent under its mutex: the thread cannot end meanwhile, so its
+      // pthread is still valid.
+      pthread_kill(t->pthread, SuspendSignal());
+      lock.unlock();
+      WaitUntilHeld(t, true, SuspendSignal());
+    }
   }
   return previous;
 }
 
 uint32_t kp_thread_resume(kp_thread_t t) {
   if (!t) return KP_SUSPEND_FAILED;
-  std::lock_guard<std::mutex> lock(t->mutex);
+  std::unique_lock<std::mutex> lock(t->mutex);
   if (t->suspend_count == 0) return 0;
   uint32_t previous = t->suspend_count--;
   t->suspend_level = t->suspend_count;
   if (t->suspend_count == 0) {
-    if (!t->started)
+    if (!t->started) {
       t->changed.notify_all();
-    else if (!t->ended)
+    } else if (!t->ended) {
       pthread_kill(t->pthread, ResumeSignal());
+      lock.unlock();
+      WaitUntilHeld(t, false, ResumeSignal());
+    }
   }
   return previous;
 }

@@ -71,15 +71,8 @@ TEST(Thread, SuspendStopsARunningThreadUntilResumed) {
   ASSERT_TRUE(Eventually([&] { return c.ticks.load() > 0; }));
   EXPECT_EQ(kp_thread_suspend(t), 0u);
   EXPECT_EQ(kp_thread_suspend(t), 1u) << "suspend counts";
-  // The suspension takes hold asynchronously (when the signal is delivered,
-  // which a sanitizer may defer): wait until the count holds still.
+  // The thread stands still once the suspend call has returned.
   int frozen = c.ticks.load();
-  ASSERT_TRUE(Eventually([&] {
-    int before = c.ticks.load();
-    kp_sleep(30);
-    frozen = c.ticks.load();
-    return frozen == before;
-  }));
   kp_sleep(50);
   EXPECT_EQ(c.ticks.load(), frozen);
   EXPECT_EQ(kp_thread_resume(t), 2u);

@@ -39,7 +39,8 @@ typedef uint32_t(KP_STDCALL* kp_thread_fn)(void* argument);
 /* Starts fn(argument) on a new thread; with suspended set, it waits for a
  * kp_thread_resume before running. NULL on failure. */
 KP_API kp_thread_t kp_thread_create(kp_thread_fn fn, void* argument, int suspended, uint32_t* thread_id);
-/* The previous suspend count, or KP_SUSPEND_FAILED. */
+/* The previous suspend count, or KP_SUSPEND_FAILED. Another thread stands
+ * still once this returns (the first suspension waits until it has stopped). */
 KP_API uint32_t kp_thread_suspend(kp_thread_t thread);
 KP_API uint32_t kp_thread_resume(kp_thread_t thread);
 /* 1 on success. Stored and reported back; the host scheduler is left as it is. */
