@@ -295,11 +295,13 @@ int kp_thread_terminate(kp_thread_t t, uint32_t exit_code) {
   pthread_kill(t->pthread, TerminateSignal());
   lock.unlock();
   // Wait until it is parked (or ended on its own meanwhile): after this it
-  // touches nothing of the program's any more.
-  for (int i = 0; i < 5000 && !t->parked.load(); ++i) {
+  // touches nothing of the program's any more. The signal goes again now
+  // and then, as for a suspension.
+  for (int i = 1; i <= 5000 && !t->parked.load(); ++i) {
     {
       std::lock_guard<std::mutex> check(t->mutex);
       if (t->ended) break;
+      if (i % 10 == 0) pthread_kill(t->pthread, TerminateSignal());
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
