@@ -38,7 +38,13 @@ if [ -d build-fuzz/bin ]; then
     mkdir -p "$corpus"
     seeds="fuzz/seeds/$(basename "$f")"
     [ -d "$seeds" ] || seeds=""
-    "$f" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" $seeds 2>&1 | tail -n 3
+    log="build-fuzz/$(basename "$f").log"
+    if ! "$f" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" $seeds > "$log" 2>&1; then
+      # The report, and the input that failed (written where it ran).
+      tail -n 60 "$log"
+      exit 1
+    fi
+    tail -n 3 "$log"
   done
 fi
 echo "== all tests passed"

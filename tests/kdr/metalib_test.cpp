@@ -220,6 +220,15 @@ TEST(MetalibBuild, RejectsBadDefinitions) {
     d.entry_count = static_cast<int32_t>(c.entries.size());
     EXPECT_EQ(c.expected, kdr_add_meta(lib, &d)) << c.what;
   }
+  // Union members share their bytes, so none can count another.
+  kdr_entry_def counted = entry("Arr", "int", "4", "A");
+  const kdr_entry_def members[] = {entry("A", "int"), counted};
+  kdr_meta_def u{};
+  u.name = "Outer";
+  u.type_id = 0;
+  u.entries = members;
+  u.entry_count = 2;
+  EXPECT_EQ(KDR_ERR_ENTRY_BAD_REFER, kdr_add_meta(lib, &u));
   EXPECT_EQ(before, lib->cur_metas);
   EXPECT_EQ(strings, lib->str_free_ptr);
   kdr_meta_def dup{};
@@ -720,6 +729,14 @@ TEST_F(CorruptImage, EveryBrokenReferenceIsRejected) {
       {"refer field outside the struct", [](CorruptImage* t) { t->entry_w("TPDUExtSyn", "EncryptSynInfo")->refer_host_off = 500; }},
       {"refer width too large", [](CorruptImage* t) { t->entry_w("TPDUExtSyn", "EncryptSynInfo")->refer_width = 9; }},
       {"selector outside the struct", [](CorruptImage* t) { t->entry_w("TPDUHead", "Ext")->select_host_off = 278; }},
+      // Unpacking would read these fields before it has written them.
+      {"refer field inside its own array", [](CorruptImage* t) { t->entry_w("TVXSigInfo", "SignData")->refer_host_off = 51; }},
+      {"refer field of a later entry", [](CorruptImage* t) { t->entry_w("TVXSigInfo", "SignData")->refer_host_off = 173; }},
+      {"selector inside its union",
+       [](CorruptImage* t) {
+         kdr_entry* ext = t->entry_w("TPDUHead", "Ext");
+         ext->select_host_off = ext->host_off;
+       }},
       {"union without selector", [](CorruptImage* t) { t->entry_w("TPDUHead", "Ext")->select_width = 0; }},
       {"entry past its meta", [](CorruptImage* t) { t->entry_w("TPDUBase", "BodyLen")->host_off = 6; }},
       {"unit size overflow",

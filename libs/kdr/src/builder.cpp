@@ -233,7 +233,8 @@ class MetaBuilder {
       m_->entry_count = idx;  // the count field precedes the array
       const int rc = kdr_entry_path_to_off(m_, &c, &off, d.refer);
       m_->entry_count = idx + 1;
-      KDR_FAIL_IF(rc != KDR_OK || !is_integer_scalar(c), KDR_ERR_ENTRY_BAD_REFER);
+      // In a union the members share their bytes: no member can count another.
+      KDR_FAIL_IF(rc != KDR_OK || !is_integer_scalar(c) || def_->type_id == KDR_TYPE_UNION, KDR_ERR_ENTRY_BAD_REFER);
       e->refer_width = c->host_unit;
       e->refer_host_off = off;
       e->refer_ptr = ptr_of(lib_, c);
@@ -246,7 +247,7 @@ class MetaBuilder {
       m_->entry_count = idx;
       const int rc = kdr_entry_path_to_off(m_, &s, &off, d.select);
       m_->entry_count = idx + 1;
-      KDR_FAIL_IF(rc != KDR_OK || !is_integer_scalar(s), KDR_ERR_ENTRY_BAD_SELECT);
+      KDR_FAIL_IF(rc != KDR_OK || !is_integer_scalar(s) || def_->type_id == KDR_TYPE_UNION, KDR_ERR_ENTRY_BAD_SELECT);
       e->select_width = s->host_unit;
       e->select_host_off = off;
       e->select_ptr = ptr_of(lib_, s);

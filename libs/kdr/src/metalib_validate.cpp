@@ -1,6 +1,7 @@
 // Load-time validation of metalib images: every later lookup or conversion
 // relies on what is checked here, so an image that fails is never handed out.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -161,6 +162,15 @@ class Validator {
     BAD_IF(m->vi_width > 0 && (m->vi_net_off < 0 || !host_field_ok(m, m->vi_host_off, m->vi_width)));
     const kdr_entry* e = entries_of(m);
     for (int32_t i = 0; i < m->entry_count; ++i) CHECK(check_entry(m, e[i]));
+    // Unpacking reads an entry's count and selector fields from the host
+    // data it has produced so far: they must lie before the entry and every
+    // entry after it, or they would be read before they hold their value.
+    int64_t later_start = INT64_MAX;  // the lowest host offset from entry i on
+    for (int32_t i = m->entry_count - 1; i >= 0; --i) {
+      later_start = std::min<int64_t>(later_start, e[i].host_off);
+      BAD_IF(e[i].refer_width > 0 && int64_t{e[i].refer_host_off} + e[i].refer_width > later_start);
+      BAD_IF(e[i].select_width > 0 && int64_t{e[i].select_host_off} + e[i].select_width > later_start);
+    }
     return KDR_OK;
   }
 
