@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "korvo/kdr/plan.h"
+#include "length_field.h"
 
 namespace kdr_internal {
 
@@ -67,14 +68,8 @@ struct PlanStep {
 // No host extent: far enough below zero that base + note never counts.
 constexpr int32_t kNoNote = INT32_MIN;
 
-enum PlanLength : uint8_t { kLenNone, kLenPrefix, kLenInside, kLenInParent };
-
 // How a frame's elements carry their length field.
-struct PlanFrame {
-  uint8_t kind;
-  int32_t width;
-  int32_t off;  // kLenInside: from the element's data start; kLenInParent: from the parent's
-};
+using PlanFrame = LengthField;
 
 // A union step's table: one jump target per member, then the target that
 // leaves the union out (selector without member, or a member too new).

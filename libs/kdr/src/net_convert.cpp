@@ -11,6 +11,7 @@
 #include "host_int.h"
 #include "image.h"
 #include "korvo/kdr/net.h"
+#include "length_field.h"
 #include "net_plan_check.h"
 
 using namespace kdr_internal;
@@ -18,8 +19,6 @@ using namespace kdr_internal;
 namespace {
 
 constexpr int32_t kNewest = 0x7FFFFFFF;
-
-enum LengthKind : uint8_t { kNoLength, kPrefix, kInside, kInParent };
 
 struct Frame {
   const kdr_meta* meta;
@@ -32,7 +31,7 @@ struct Frame {
   int64_t data_start;    // net offset of the current element's data (after any prefix)
   LengthKind len_kind;
   int32_t len_width;
-  int64_t len_off;       // kInside: offset from the data start; kInParent: absolute
+  int64_t len_off;       // kLenInside: offset from the data start; kLenInParent: absolute
   int64_t len_pos;       // absolute position of the current element's length field
   // The plain entries at the start of each element (see run_plain), known
   // after the first element: how many, their host extent and net bytes.
@@ -104,7 +103,7 @@ class Converter {
       // An element made of plain entries only, without a length field, runs
       // straight on into the next one: what finish_element and
       // begin_element would do in between is done here.
-      const bool whole = f.plain_end == f.meta->entry_count && f.len_kind == kNoLength;
+      const bool whole = f.plain_end == f.meta->entry_count && f.len_kind == kLenNone;
       int64_t b = base;
       if (whole && f.remaining > 1 && stride > 0 && f.plain_net > 0) {
         // Element k (from 0) goes only while every element up to it fits as
@@ -254,25 +253,11 @@ class Converter {
     f.remaining = count;
     f.host_base = host_base;
     f.plain_end = -1;
-    f.len_kind = kNoLength;
-    f.len_width = 0;
-    if (m->st_width > 0) {
-      f.len_width = m->st_width;
-      f.len_kind = m->st_type_row != -1 ? kPrefix : kInside;
-      f.len_off = m->st_net_off;
-    } else if (via && via->si_width > 0) {
-      f.len_width = via->si_width;
-      if (via->si_type_row != -1) {
-        f.len_kind = kPrefix;
-      } else if (via->si_net_off >= via->net_off) {
-        f.len_kind = kInside;
-        f.len_off = int64_t{via->si_net_off} - via->net_off;
-      } else {
-        f.len_kind = kInParent;
-        // The field lies in the parent element, before the entry.
-        f.len_off = (depth_ > 0 ? stack_[depth_ - 1].data_start : 0) + via->si_net_off;
-      }
-    }
+    const LengthField len = length_field_of(m, via);
+    f.len_kind = len.kind;
+    f.len_width = len.width;
+    f.len_off = len.off;
+    if (len.kind == kLenInParent) f.len_off += depth_ > 0 ? stack_[depth_ - 1].data_start : 0;
     ++depth_;
     int rc = begin_element(f);
     if (rc != KDR_OK) return rc;
@@ -302,26 +287,26 @@ class Converter {
   int begin_element(Frame& f) {
     f.data_start = pos_;
     switch (f.len_kind) {
-      case kPrefix:
+      case kLenPrefix:
         if (pos_ + f.len_width > net_len_) return KDR_ERR_NET_NO_SPACE;
         f.len_pos = pos_;
         pos_ += f.len_width;
         f.data_start = pos_;
         break;
-      case kInside:
+      case kLenInside:
         f.len_pos = f.data_start + f.len_off;
         break;
-      case kInParent:
+      case kLenInParent:
         f.len_pos = f.len_off;
         break;
-      case kNoLength:
+      case kLenNone:
         break;
     }
     return KDR_OK;
   }
 
   int finish_element(Frame& f) {
-    if (f.len_kind != kNoLength) {
+    if (f.len_kind != kLenNone) {
       const int32_t w = length_width(f.len_width);
       if (f.len_pos < 0 || f.len_pos + w > net_len_) return KDR_ERR_NET_NO_SPACE;
       if (kToNet) {

@@ -162,27 +162,6 @@ class Builder {
     pending_note_ = std::max(pending_note_, static_cast<int32_t>(end));
   }
 
-  static PlanFrame length_of(const kdr_meta* m, const kdr_entry* via) {
-    PlanFrame f{kLenNone, 0, 0};
-    if (m->st_width > 0) {
-      f.width = m->st_width;
-      f.kind = m->st_type_row != -1 ? kLenPrefix : kLenInside;
-      f.off = m->st_net_off;
-    } else if (via && via->si_width > 0) {
-      f.width = via->si_width;
-      if (via->si_type_row != -1) {
-        f.kind = kLenPrefix;
-      } else if (via->si_net_off >= via->net_off) {
-        f.kind = kLenInside;
-        f.off = static_cast<int32_t>(int64_t{via->si_net_off} - via->net_off);
-      } else {
-        f.kind = kLenInParent;
-        f.off = via->si_net_off;
-      }
-    }
-    return f;
-  }
-
   // A child may place its length field in this frame's element.
   static bool children_use_start(const kdr_meta* m, int32_t member) {
     const kdr_entry* es = entries_of(m);
@@ -201,7 +180,7 @@ class Builder {
     FrameCode fc{kNoVersion, 0, -1};
     if (too_big_) return fc;
     const uint16_t slot = static_cast<uint16_t>(depth - 1);
-    const PlanFrame len = length_of(m, via);
+    const PlanFrame len = length_field_of(m, via);
     if (len.kind == kLenPrefix && len.width > 8) {
       generic(false);
       return fc;

@@ -278,7 +278,7 @@ class Emitter {
   // does not know.
   void finish() {
     if (p_.root.kind == kLenNone) return;
-    const int32_t w = length_width(p_.root.width), at = p_.root.off;
+    const int32_t w = length_width(p_.root.width), at = static_cast<int32_t>(p_.root.off);  // a size type's offset
     put("  if (%d > nl) return false;\n", at + w);
     if (to_net_) {
       if (w < 8) put("  if (pos >> %d != 0) return false;\n", 8 * w);
