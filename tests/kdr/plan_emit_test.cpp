@@ -7,20 +7,13 @@
 #include "korvo/kdr/plan.h"
 #include "korvo/kdr/plan_emit.h"
 #include "test_metalib.h"
+#include "test_plan.h"
 
 using kdr_test::add_meta;
 using kdr_test::entry;
+using kdr_test::Plan;
 
 namespace {
-
-// A plan owned by the test.
-struct Plan {
-  kdr_plan* p = nullptr;
-  Plan(const kdr_meta* m, int32_t version) { EXPECT_EQ(KDR_OK, kdr_plan_build(m, version, &p)); }
-  ~Plan() { kdr_plan_free(p); }
-  Plan(const Plan&) = delete;
-  Plan& operator=(const Plan&) = delete;
-};
 
 class PlanEmit : public ::testing::Test {
  protected:
