@@ -1,11 +1,11 @@
 // component_factory.cpp -- the stand-in ComponentFactory.
-#include "factory/component_factory.h"
+#include "component_factory.h"
 
 #include <cstring>
 
 #include "korvo/platform/file.h"
-#include "runtime/debug_print.h"
-#include "runtime/ini_path.h"
+#include "korvo/runtime/debug_print.h"
+#include "korvo/runtime/ini_path.h"
 
 namespace korvo_factory {
 namespace {

@@ -4,16 +4,20 @@
 #ifndef KORVO_FACTORY_COMPONENT_FACTORY_H
 #define KORVO_FACTORY_COMPONENT_FACTORY_H
 
+#ifndef KORVO_INTERNAL_KORVO_FACTORY_CORE
+#error "internal header of korvo_factory_core: include its public headers instead"
+#endif
+
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 
-#include "factory/config_registry.h"
-#include "factory/factory_config.h"
-#include "factory/factory_object.h"
-#include "factory/library_router.h"
+#include "config_registry.h"
+#include "factory_config.h"
+#include "factory_object.h"
+#include "library_router.h"
 #include "korvo/factory.h"
 
 namespace korvo_factory {

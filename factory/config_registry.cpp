@@ -1,9 +1,9 @@
 // config_registry.cpp -- the one key the registry knows: the root path.
-#include "factory/config_registry.h"
+#include "config_registry.h"
 
 #include <cstring>
 
-#include "runtime/ascii.h"
+#include "korvo/base/ascii.h"
 
 namespace korvo_factory {
 namespace {

@@ -3,10 +3,14 @@
 #ifndef KORVO_FACTORY_CONFIG_REGISTRY_H
 #define KORVO_FACTORY_CONFIG_REGISTRY_H
 
+#ifndef KORVO_INTERNAL_KORVO_FACTORY_CORE
+#error "internal header of korvo_factory_core: include its public headers instead"
+#endif
+
 #include <functional>
 #include <string>
 
-#include "factory/factory_object.h"
+#include "factory_object.h"
 #include "korvo/factory.h"
 
 namespace korvo_factory {

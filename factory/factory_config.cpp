@@ -1,11 +1,11 @@
 // factory_config.cpp -- reading the factory's settings from its ini file.
-#include "factory/factory_config.h"
+#include "factory_config.h"
 
 #include <cstdlib>
 
 #include "korvo/platform/path.h"
 #include "korvo/platform/profile.h"
-#include "runtime/ini_path.h"
+#include "korvo/runtime/ini_path.h"
 
 namespace korvo_factory {
 namespace {

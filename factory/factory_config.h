@@ -16,6 +16,10 @@
 #ifndef KORVO_FACTORY_FACTORY_CONFIG_H
 #define KORVO_FACTORY_FACTORY_CONFIG_H
 
+#ifndef KORVO_INTERNAL_KORVO_FACTORY_CORE
+#error "internal header of korvo_factory_core: include its public headers instead"
+#endif
+
 #include <cstdint>
 #include <string>
 #include <vector>

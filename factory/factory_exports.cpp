@@ -1,7 +1,7 @@
 // factory_exports.cpp -- the factory library's one export, "CreateComponent":
 // (361, 0) gives the ComponentFactory, 991 the configuration registry, any
 // other ID is routed like a factory request without a registry path.
-#include "factory/component_factory.h"
+#include "component_factory.h"
 #include "korvo/platform/module.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // library_router.cpp -- loading component libraries and routing IDs to them.
-#include "factory/library_router.h"
+#include "library_router.h"
 
 #include "korvo/platform/debug.h"
 #include "korvo/platform/path.h"
-#include "runtime/debug_print.h"
-#include "runtime/ini_path.h"
+#include "korvo/runtime/debug_print.h"
+#include "korvo/runtime/ini_path.h"
 
 namespace korvo_factory {
 

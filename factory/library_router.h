@@ -3,6 +3,10 @@
 #ifndef KORVO_FACTORY_LIBRARY_ROUTER_H
 #define KORVO_FACTORY_LIBRARY_ROUTER_H
 
+#ifndef KORVO_INTERNAL_KORVO_FACTORY_CORE
+#error "internal header of korvo_factory_core: include its public headers instead"
+#endif
+
 #include <map>
 #include <memory>
 #include <mutex>

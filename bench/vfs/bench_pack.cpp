@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/vfs/bench_files.h"
+#include "bench_files.h"
 #include "korvo/vfs/file_system.h"
-#include "tools/korvo/factory_host.h"
+#include "korvo/host/factory_host.h"
 
 namespace {
 

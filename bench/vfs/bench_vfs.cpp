@@ -23,11 +23,11 @@
 #include <system_error>
 #include <vector>
 
-#include "bench/vfs/bench_files.h"
+#include "bench_files.h"
 #include "korvo/vfs/file_system.h"
 #include "korvo/vfs/file_system_manager.h"
-#include "tools/korvo/factory_host.h"
-#include "tools/korvo/vfs_manager_hold.h"
+#include "korvo/host/factory_host.h"
+#include "korvo/host/vfs_manager_hold.h"
 
 namespace {
 

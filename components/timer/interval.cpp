@@ -1,5 +1,5 @@
 // interval.cpp -- the repeating timer component.
-#include "components/timer/interval.h"
+#include "interval.h"
 
 namespace korvo {
 namespace {

@@ -2,7 +2,11 @@
 #ifndef KORVO_COMPONENTS_TIMER_INTERVAL_H
 #define KORVO_COMPONENTS_TIMER_INTERVAL_H
 
-#include "components/timer/timer_component.h"
+#ifndef KORVO_INTERNAL_KORVO_TIMER
+#error "internal header of korvo_timer: include its public headers instead"
+#endif
+
+#include "timer_component.h"
 #include "korvo/timer.h"
 
 namespace korvo {

@@ -1,5 +1,5 @@
 // timeout.cpp -- the one-shot timer component.
-#include "components/timer/timeout.h"
+#include "timeout.h"
 
 namespace korvo {
 namespace {

@@ -3,11 +3,15 @@
 #ifndef KORVO_COMPONENTS_TIMER_TIMER_COMPONENT_H
 #define KORVO_COMPONENTS_TIMER_TIMER_COMPONENT_H
 
+#ifndef KORVO_INTERNAL_KORVO_TIMER
+#error "internal header of korvo_timer: include its public headers instead"
+#endif
+
 #include <atomic>
 
-#include "components/timer/timer_dispatcher.h"
-#include "runtime/component_base.h"
-#include "runtime/module_logger.h"
+#include "timer_dispatcher.h"
+#include "korvo/runtime/component_base.h"
+#include "korvo/runtime/module_logger.h"
 
 namespace korvo {
 

@@ -3,7 +3,7 @@
 //
 // The platform's window-less timer procedure carries only the platform timer
 // ID, so a process-wide table maps that ID to the dispatcher that owns it.
-#include "components/timer/timer_dispatcher.h"
+#include "timer_dispatcher.h"
 
 #include <map>
 #include <mutex>

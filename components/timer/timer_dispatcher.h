@@ -9,6 +9,10 @@
 #ifndef KORVO_COMPONENTS_TIMER_TIMER_DISPATCHER_H
 #define KORVO_COMPONENTS_TIMER_TIMER_DISPATCHER_H
 
+#ifndef KORVO_INTERNAL_KORVO_TIMER
+#error "internal header of korvo_timer: include its public headers instead"
+#endif
+
 #include <cstdint>
 #include <functional>
 #include <list>

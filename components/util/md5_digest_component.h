@@ -3,8 +3,8 @@
 #define KORVO_UTIL_MD5_DIGEST_COMPONENT_H
 
 #include "korvo/digest.h"
-#include "runtime/component_base.h"
-#include "runtime/module_logger.h"
+#include "korvo/runtime/component_base.h"
+#include "korvo/runtime/module_logger.h"
 
 namespace korvo {
 

@@ -1,5 +1,5 @@
 // thread_component.cpp -- the thread component (132).
-#include "components/util/thread_component.h"
+#include "thread_component.h"
 
 #include <new>
 

@@ -11,10 +11,10 @@
 
 #include <memory>
 
-#include "components/util/thread_worker.h"
+#include "thread_worker.h"
 #include "korvo/thread.h"
-#include "runtime/component_base.h"
-#include "runtime/module_logger.h"
+#include "korvo/runtime/component_base.h"
+#include "korvo/runtime/module_logger.h"
 
 namespace korvo {
 

@@ -1,5 +1,5 @@
 // thread_worker.cpp -- the worker thread's body and its stop protocol.
-#include "components/util/thread_worker.h"
+#include "thread_worker.h"
 
 #include "korvo/platform/process.h"
 

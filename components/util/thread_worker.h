@@ -13,7 +13,7 @@
 
 #include "korvo/platform/thread.h"
 #include "korvo/thread.h"
-#include "runtime/module_logger.h"
+#include "korvo/runtime/module_logger.h"
 
 namespace korvo {
 

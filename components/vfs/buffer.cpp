@@ -1,11 +1,11 @@
 // buffer.cpp -- the buffer (256): one heap block, grown by doubling up to 4 MiB steps.
-#include "components/vfs/buffer.h"
+#include "buffer.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-#include "components/vfs/vfs_error.h"
-#include "components/vfs/vfs_obtain.h"
+#include "vfs_error.h"
+#include "vfs_obtain.h"
 
 namespace korvo::vfs {
 namespace {

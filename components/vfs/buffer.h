@@ -4,7 +4,7 @@
 
 #include "korvo/vfs/buffer.h"
 #include "korvo/vfs/error_sink.h"
-#include "runtime/component_base.h"
+#include "korvo/runtime/component_base.h"
 
 namespace korvo::vfs {
 

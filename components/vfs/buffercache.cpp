@@ -1,12 +1,12 @@
 // buffercache.cpp -- the buffer cache (257): reference-counted files under handles, dropped oldest first past the
 // limit.
-#include "components/vfs/buffercache.h"
+#include "buffercache.h"
 
 #include <iterator>
 #include <new>
 
-#include "components/vfs/vfs_error.h"
-#include "components/vfs/vfs_obtain.h"
+#include "vfs_error.h"
+#include "vfs_obtain.h"
 
 namespace korvo::vfs {
 namespace {

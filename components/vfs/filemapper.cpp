@@ -1,5 +1,5 @@
 // filemapper.cpp -- the file mapper (263): lower-cased names to (owner, value), and the library-wide name listing.
-#include "components/vfs/filemapper.h"
+#include "filemapper.h"
 
 #include <string.h>
 
@@ -7,9 +7,9 @@
 #include <new>
 #include <string>
 
-#include "components/vfs/vfs_error.h"
-#include "components/vfs/vfs_obtain.h"
-#include "runtime/ascii.h"
+#include "vfs_error.h"
+#include "vfs_obtain.h"
+#include "korvo/base/ascii.h"
 
 namespace korvo::vfs {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "korvo/vfs/error_sink.h"
 #include "korvo/vfs/file_mapper.h"
-#include "runtime/component_base.h"
+#include "korvo/runtime/component_base.h"
 
 namespace korvo::vfs {
 

@@ -1,20 +1,20 @@
 // filesysmgr.cpp -- the file system manager: mounts, open by name, roots and the forwarding to their file systems.
-#include "components/vfs/filesysmgr.h"
+#include "filesysmgr.h"
 
 #include <algorithm>
 
-#include "components/vfs/buffercache.h"
-#include "components/vfs/filemapper.h"
-#include "components/vfs/handlealloc.h"
-#include "components/vfs/localfs.h"
-#include "components/vfs/localfs_native.h"
-#include "components/vfs/vfilesys.h"
-#include "components/vfs/vfilesys_paths.h"
-#include "components/vfs/vfs_error.h"
-#include "components/vfs/vfs_obtain.h"
+#include "buffercache.h"
+#include "filemapper.h"
+#include "handlealloc.h"
+#include "localfs.h"
+#include "localfs_native.h"
+#include "vfilesys.h"
+#include "vfilesys_paths.h"
+#include "vfs_error.h"
+#include "vfs_obtain.h"
 #include "korvo/platform/debug.h"
 #include "korvo/platform/file.h"
-#include "runtime/registry.h"
+#include "korvo/runtime/registry.h"
 
 namespace korvo::vfs {
 

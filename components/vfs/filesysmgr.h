@@ -12,7 +12,7 @@
 
 #include "korvo/vfs/error_sink.h"
 #include "korvo/vfs/file_system_manager.h"
-#include "runtime/component_base.h"
+#include "korvo/runtime/component_base.h"
 
 namespace korvo::vfs {
 

@@ -1,11 +1,11 @@
 // handlealloc.cpp -- the handle allocator (261): handles counted up from 0, freed ones reused last-in first-out.
-#include "components/vfs/handlealloc.h"
+#include "handlealloc.h"
 
 #include <limits>
 #include <new>
 
-#include "components/vfs/vfs_error.h"
-#include "components/vfs/vfs_obtain.h"
+#include "vfs_error.h"
+#include "vfs_obtain.h"
 
 namespace korvo::vfs {
 namespace {

@@ -1,19 +1,19 @@
 // localfs.cpp -- the local file system (258): native directories mounted by name into the cache, and edited as roots.
-#include "components/vfs/localfs.h"
+#include "localfs.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
 
-#include "components/vfs/localfs_messages.h"
-#include "components/vfs/localfs_native.h"
-#include "components/vfs/vfilesys_paths.h"
-#include "components/vfs/vfs_error.h"
-#include "components/vfs/vfs_obtain.h"
+#include "localfs_messages.h"
+#include "localfs_native.h"
+#include "vfilesys_paths.h"
+#include "vfs_error.h"
+#include "vfs_obtain.h"
 #include "korvo/platform/path.h"
 #include "korvo/vfs/file_system_manager.h"
-#include "runtime/registry.h"
+#include "korvo/runtime/registry.h"
 
 namespace korvo::vfs {
 namespace {

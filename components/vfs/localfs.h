@@ -17,8 +17,8 @@
 #include "korvo/vfs/file_mapper.h"
 #include "korvo/vfs/file_system.h"
 #include "korvo/vfs/handle_allocator.h"
-#include "components/vfs/vfs_parts.h"
-#include "runtime/component_base.h"
+#include "vfs_parts.h"
+#include "korvo/runtime/component_base.h"
 
 namespace korvo::vfs {
 

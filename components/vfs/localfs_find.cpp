@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <iterator>
 
-#include "components/vfs/localfs.h"
-#include "components/vfs/localfs_messages.h"
-#include "components/vfs/localfs_native.h"
-#include "components/vfs/vfilesys_paths.h"
+#include "localfs.h"
+#include "localfs_messages.h"
+#include "localfs_native.h"
+#include "vfilesys_paths.h"
 
 namespace korvo::vfs {
 

@@ -2,7 +2,7 @@
 #ifndef KORVO_COMPONENTS_VFS_LOCALFS_MESSAGES_H
 #define KORVO_COMPONENTS_VFS_LOCALFS_MESSAGES_H
 
-#include "components/vfs/vfs_error.h"
+#include "vfs_error.h"
 
 namespace korvo::vfs::localfs {
 

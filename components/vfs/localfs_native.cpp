@@ -1,12 +1,12 @@
 // localfs_native.cpp -- native paths, whole files and whole trees of the local file system, over the platform.
-#include "components/vfs/localfs_native.h"
+#include "localfs_native.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "components/vfs/buffer.h"
-#include "components/vfs/vfilesys_paths.h"
+#include "buffer.h"
+#include "vfilesys_paths.h"
 #include "korvo/platform/file.h"
 #include "korvo/platform/path.h"
 

@@ -1,19 +1,19 @@
 // vfilesys.cpp -- the pack file system (259): mounting, loading into the cache, and editing packs in place.
-#include "components/vfs/vfilesys.h"
+#include "vfilesys.h"
 
 #include <cstring>
 #include <unordered_map>
 
-#include "components/vfs/buffer.h"
-#include "components/vfs/pack_head.h"
-#include "components/vfs/vfilesys_messages.h"
-#include "components/vfs/vfilesys_paths.h"
-#include "components/vfs/vfs_error.h"
-#include "components/vfs/zlibfilter.h"
-#include "components/vfs/vfs_obtain.h"
+#include "buffer.h"
+#include "pack_head.h"
+#include "vfilesys_messages.h"
+#include "vfilesys_paths.h"
+#include "vfs_error.h"
+#include "zlibfilter.h"
+#include "vfs_obtain.h"
 #include "korvo/platform/file.h"
 #include "korvo/vfs/file_system_manager.h"
-#include "runtime/registry.h"
+#include "korvo/runtime/registry.h"
 
 namespace korvo::vfs {
 namespace {

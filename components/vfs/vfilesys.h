@@ -10,16 +10,16 @@
 #include <utility>
 #include <vector>
 
-#include "components/vfs/pack_codec.h"
-#include "components/vfs/pack_file.h"
-#include "components/vfs/pack_storage.h"
+#include "pack_codec.h"
+#include "pack_file.h"
+#include "pack_storage.h"
 #include "korvo/vfs/buffer_cache.h"
 #include "korvo/vfs/error_sink.h"
 #include "korvo/vfs/file_mapper.h"
 #include "korvo/vfs/file_system.h"
 #include "korvo/vfs/handle_allocator.h"
-#include "components/vfs/vfs_parts.h"
-#include "runtime/component_base.h"
+#include "vfs_parts.h"
+#include "korvo/runtime/component_base.h"
 
 namespace korvo::vfs {
 

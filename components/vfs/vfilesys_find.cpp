@@ -1,9 +1,9 @@
 // vfilesys_find.cpp -- the pack file system's searches: files of a pack, breadth first through its directories.
 #include <algorithm>
 
-#include "components/vfs/vfilesys.h"
-#include "components/vfs/vfilesys_messages.h"
-#include "components/vfs/vfilesys_paths.h"
+#include "vfilesys.h"
+#include "vfilesys_messages.h"
+#include "vfilesys_paths.h"
 
 namespace korvo::vfs {
 

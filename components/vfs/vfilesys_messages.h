@@ -2,7 +2,7 @@
 #ifndef KORVO_COMPONENTS_VFS_VFILESYS_MESSAGES_H
 #define KORVO_COMPONENTS_VFS_VFILESYS_MESSAGES_H
 
-#include "components/vfs/vfs_error.h"
+#include "vfs_error.h"
 
 namespace korvo::vfs::packfs {
 

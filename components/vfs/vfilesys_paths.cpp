@@ -1,5 +1,5 @@
 // vfilesys_paths.cpp -- path normalising, name comparison and the FDT path walk of the pack file system.
-#include "components/vfs/vfilesys_paths.h"
+#include "vfilesys_paths.h"
 
 #include <cstring>
 

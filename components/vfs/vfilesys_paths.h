@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "components/vfs/pack_fdt.h"
+#include "pack_fdt.h"
 
 namespace korvo::vfs {
 

@@ -1,5 +1,5 @@
 // vfs_error.cpp -- the units' error sinks and the standard message line.
-#include "components/vfs/vfs_error.h"
+#include "vfs_error.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
 // vfs_obtain.cpp -- a component from the factory without a smart pointer that would give it back, or from this library's own creator.
-#include "components/vfs/vfs_obtain.h"
+#include "vfs_obtain.h"
 
-#include "runtime/factory_loader.h"
-#include "runtime/registry.h"
+#include "korvo/runtime/factory_loader.h"
+#include "korvo/runtime/registry.h"
 
 namespace korvo::vfs {
 

@@ -1,9 +1,9 @@
 // vfs_parts.cpp -- a file system's allocator, mapper and cache, taken from its manager or made and given back.
-#include "components/vfs/vfs_parts.h"
+#include "vfs_parts.h"
 
-#include "components/vfs/buffercache.h"
-#include "components/vfs/filemapper.h"
-#include "components/vfs/handlealloc.h"
+#include "buffercache.h"
+#include "filemapper.h"
+#include "handlealloc.h"
 
 namespace korvo::vfs {
 

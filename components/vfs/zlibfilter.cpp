@@ -1,5 +1,5 @@
 // zlibfilter.cpp -- the zlib filter (262): compress on save, uncompress on load, within the buffers' bounds.
-#include "components/vfs/zlibfilter.h"
+#include "zlibfilter.h"
 
 #include <zlib.h>
 #if KORVO_HAVE_LIBDEFLATE
@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "components/vfs/vfs_error.h"
-#include "components/vfs/vfs_obtain.h"
-#include "runtime/registry.h"
+#include "vfs_error.h"
+#include "vfs_obtain.h"
+#include "korvo/runtime/registry.h"
 
 namespace korvo::vfs {
 namespace {

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "factory/config_registry.h"
-#include "factory/factory_config.h"
+#include "config_registry.h"
+#include "factory_config.h"
 #include "korvo/platform/path.h"
-#include "tests/support/temp_dir.h"
+#include "korvo_test/temp_dir.h"
 
 namespace korvo_test {
 namespace {

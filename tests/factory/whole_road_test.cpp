@@ -9,9 +9,9 @@
 #include "korvo/exports.h"
 #include "korvo/memory_allocator.h"
 #include "korvo/platform.h"
-#include "runtime/factory_loader.h"
-#include "tests/support/debug_capture.h"
-#include "tests/support/temp_dir.h"
+#include "korvo/runtime/factory_loader.h"
+#include "korvo_test/debug_capture.h"
+#include "korvo_test/temp_dir.h"
 
 namespace korvo_test {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "korvo/platform/file.h"
-#include "tests/support/temp_dir.h"
+#include "korvo_test/temp_dir.h"
 
 namespace korvo_test {
 namespace {

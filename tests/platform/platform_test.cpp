@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "korvo/platform.h"
-#include "tests/support/debug_capture.h"
-#include "tests/support/temp_dir.h"
+#include "korvo_test/debug_capture.h"
+#include "korvo_test/temp_dir.h"
 
 namespace korvo_test {
 namespace {

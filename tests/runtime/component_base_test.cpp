@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "tests/runtime/runtime_fixture.h"
+#include "korvo_test/runtime_fixture.h"
 
 namespace korvo_test {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "korvo/platform/path.h"
-#include "runtime/ini_path.h"
-#include "tests/support/debug_capture.h"
-#include "tests/support/temp_dir.h"
+#include "korvo/runtime/ini_path.h"
+#include "korvo_test/debug_capture.h"
+#include "korvo_test/temp_dir.h"
 
 namespace korvo_test {
 namespace {

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "korvo/memory_allocator.h"
-#include "runtime/factory_loader.h"
-#include "runtime/korvo_ptr.h"
-#include "runtime/module_logger.h"
-#include "runtime/ref_cache.h"
-#include "tests/runtime/runtime_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "korvo/runtime/factory_loader.h"
+#include "korvo/runtime/korvo_ptr.h"
+#include "korvo/runtime/module_logger.h"
+#include "korvo/runtime/ref_cache.h"
+#include "korvo_test/runtime_fixture.h"
+#include "korvo_test/temp_dir.h"
 
 namespace korvo_test {
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "korvo/platform/module.h"
-#include "runtime/module_logger.h"
-#include "tests/support/debug_capture.h"
-#include "tests/support/mock_factory.h"
+#include "korvo/runtime/module_logger.h"
+#include "korvo_test/debug_capture.h"
+#include "korvo_test/mock_factory.h"
 
 namespace korvo_test {
 namespace {

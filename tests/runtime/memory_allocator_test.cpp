@@ -5,8 +5,8 @@
 
 #include "korvo/memory_allocator.h"
 #include "korvo/platform/process.h"
-#include "runtime/module_logger.h"
-#include "tests/runtime/runtime_fixture.h"
+#include "korvo/runtime/module_logger.h"
+#include "korvo_test/runtime_fixture.h"
 
 namespace korvo_test {
 namespace {

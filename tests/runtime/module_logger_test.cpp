@@ -4,9 +4,9 @@
 #include <string>
 
 #include "korvo/platform/process.h"
-#include "runtime/module_logger.h"
-#include "tests/runtime/runtime_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "korvo/runtime/module_logger.h"
+#include "korvo_test/runtime_fixture.h"
+#include "korvo_test/temp_dir.h"
 
 namespace korvo_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "korvo/memory_allocator.h"
-#include "tests/runtime/runtime_fixture.h"
+#include "korvo_test/runtime_fixture.h"
 
 namespace korvo_test {
 namespace {

@@ -1,8 +1,8 @@
 // root_path_default_test.cpp -- without a configured root the executable's
 // directory is the root (a program of its own: the root is kept per process).
-#include "runtime/ini_path.h"
-#include "runtime/root_path.h"
-#include "tests/runtime/runtime_fixture.h"
+#include "korvo/runtime/ini_path.h"
+#include "korvo/runtime/root_path.h"
+#include "korvo_test/runtime_fixture.h"
 
 namespace korvo_test {
 namespace {

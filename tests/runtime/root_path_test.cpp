@@ -4,9 +4,9 @@
 #include <string>
 
 #include "korvo/platform/path.h"
-#include "runtime/root_path.h"
-#include "tests/runtime/runtime_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "korvo/runtime/root_path.h"
+#include "korvo_test/runtime_fixture.h"
+#include "korvo_test/temp_dir.h"
 
 namespace korvo_test {
 namespace {

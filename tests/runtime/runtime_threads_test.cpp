@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "korvo/memory_allocator.h"
-#include "runtime/module_logger.h"
-#include "tests/runtime/runtime_fixture.h"
+#include "korvo/runtime/module_logger.h"
+#include "korvo_test/runtime_fixture.h"
 
 namespace korvo_test {
 namespace {

@@ -1,5 +1,5 @@
 // mock_factory.cpp -- the mock factory library's ComponentFactory and registry.
-#include "tests/support/mock_factory.h"
+#include "korvo_test/mock_factory.h"
 
 #include <cstring>
 

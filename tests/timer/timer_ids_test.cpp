@@ -1,8 +1,8 @@
 // timer_ids_test.cpp -- the first timer of each class after loading gets ID 1
 // (a program of its own: the ID counters are library-wide).
-#include "components/timer/interval.h"
-#include "components/timer/timeout.h"
-#include "tests/runtime/runtime_fixture.h"
+#include "interval.h"
+#include "timeout.h"
+#include "korvo_test/runtime_fixture.h"
 
 namespace korvo_test {
 namespace {

@@ -2,14 +2,14 @@
 #include <functional>
 #include <vector>
 
-#include "components/timer/interval.h"
-#include "components/timer/timeout.h"
+#include "interval.h"
+#include "timeout.h"
 #include <algorithm>
 
 #include "korvo/platform/process.h"
 #include "korvo/platform/time.h"
 #include "korvo/platform/window.h"
-#include "tests/runtime/runtime_fixture.h"
+#include "korvo_test/runtime_fixture.h"
 
 namespace korvo_test {
 namespace {

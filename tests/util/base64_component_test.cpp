@@ -6,7 +6,7 @@
 
 #include "korvo/base64.h"
 #include "korvo/memory_allocator.h"
-#include "tests/util/component_fixture.h"
+#include "component_fixture.h"
 
 namespace korvo_test {
 namespace {

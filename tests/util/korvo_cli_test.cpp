@@ -9,7 +9,7 @@
 
 #include "korvo/session/aes.h"
 #include "korvo/session/tea.h"
-#include "tests/support/temp_dir.h"
+#include "korvo_test/temp_dir.h"
 
 namespace korvo_test {
 namespace {

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "korvo/digest.h"
-#include "tests/support/temp_dir.h"
-#include "tests/util/component_fixture.h"
+#include "korvo_test/temp_dir.h"
+#include "component_fixture.h"
 
 namespace korvo_test {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "korvo/session/tea.h"
 #include "korvo/symmetric_cipher.h"
-#include "tests/util/component_fixture.h"
+#include "component_fixture.h"
 
 namespace korvo_test {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "korvo/platform/thread.h"
 #include "korvo/thread.h"
-#include "runtime/module_logger.h"
-#include "tests/runtime/runtime_fixture.h"
+#include "korvo/runtime/module_logger.h"
+#include "korvo_test/runtime_fixture.h"
 
 namespace korvo_test {
 namespace {

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "components/vfs/buffer.h"
-#include "components/vfs/buffercache.h"
-#include "tests/vfs/vfs_fixture.h"
+#include "buffer.h"
+#include "buffercache.h"
+#include "vfs_fixture.h"
 
 namespace korvo_test {
 namespace {

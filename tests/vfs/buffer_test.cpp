@@ -1,12 +1,12 @@
 // buffer_test.cpp -- the buffer (256): Init, growth steps, size clamping, CreateBuffer.
-#include "components/vfs/buffer.h"
+#include "buffer.h"
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "korvo/vfs/buffer.h"
-#include "tests/vfs/vfs_fixture.h"
+#include "vfs_fixture.h"
 
 namespace korvo_test {
 namespace {

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "components/vfs/filemapper.h"
-#include "runtime/ascii.h"
-#include "tests/vfs/vfs_fixture.h"
+#include "filemapper.h"
+#include "korvo/base/ascii.h"
+#include "vfs_fixture.h"
 
 namespace korvo_test {
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "components/vfs/buffer.h"
+#include "buffer.h"
 #include "korvo/vfs/file_system_manager.h"
-#include "tests/support/debug_capture.h"
-#include "tests/support/temp_dir.h"
-#include "tests/vfs/manager_fixture.h"
+#include "korvo_test/debug_capture.h"
+#include "korvo_test/temp_dir.h"
+#include "manager_fixture.h"
 
 namespace korvo_test {
 namespace {

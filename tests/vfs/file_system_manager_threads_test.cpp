@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "korvo/vfs/file_system_manager.h"
-#include "tests/vfs/manager_fixture.h"
+#include "manager_fixture.h"
 
 namespace korvo_test {
 namespace {

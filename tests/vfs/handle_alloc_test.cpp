@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "components/vfs/handlealloc.h"
+#include "handlealloc.h"
 #include "korvo/vfs/handle_allocator.h"
-#include "tests/vfs/vfs_fixture.h"
+#include "vfs_fixture.h"
 
 namespace korvo_test {
 namespace {

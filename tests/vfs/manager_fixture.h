@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "components/vfs/buffer.h"
+#include "buffer.h"
 #include "korvo/vfs/file_system_manager.h"
-#include "tests/support/temp_dir.h"
-#include "tests/vfs/vfs_fixture.h"
+#include "korvo_test/temp_dir.h"
+#include "vfs_fixture.h"
 
 namespace korvo_test {
 

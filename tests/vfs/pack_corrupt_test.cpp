@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "components/vfs/pack_file.h"
-#include "tests/vfs/pack_test_support.h"
+#include "pack_file.h"
+#include "pack_test_support.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "components/vfs/buffer.h"
-#include "components/vfs/zlibfilter.h"
+#include "buffer.h"
+#include "zlibfilter.h"
 #include "korvo/platform/file.h"
 #include "korvo/vfs/file_system.h"
-#include "tests/support/temp_dir.h"
-#include "tests/vfs/pack_test_support.h"
-#include "tests/vfs/vfs_fixture.h"
+#include "korvo_test/temp_dir.h"
+#include "pack_test_support.h"
+#include "vfs_fixture.h"
 
 namespace korvo_test {
 namespace {

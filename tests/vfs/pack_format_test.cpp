@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "components/vfs/pack_file.h"
-#include "tests/support/temp_dir.h"
-#include "tests/vfs/pack_test_support.h"
+#include "pack_file.h"
+#include "korvo_test/temp_dir.h"
+#include "pack_test_support.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "components/vfs/pack_codec.h"
-#include "components/vfs/pack_errors.h"
-#include "components/vfs/pack_format.h"
+#include "pack_codec.h"
+#include "pack_errors.h"
+#include "pack_format.h"
 
 namespace korvo_test {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "components/vfs/vfs_error.h"
+#include "vfs_error.h"
 #include "korvo/vfs/error_sink.h"
-#include "tests/runtime/runtime_fixture.h"
+#include "korvo_test/runtime_fixture.h"
 
 namespace korvo_test {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "components/vfs/buffer.h"
-#include "components/vfs/zlibfilter.h"
+#include "buffer.h"
+#include "zlibfilter.h"
 #include "korvo/vfs/filter.h"
-#include "tests/vfs/vfs_fixture.h"
+#include "vfs_fixture.h"
 
 namespace korvo_test {
 namespace {

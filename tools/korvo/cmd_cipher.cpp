@@ -9,8 +9,8 @@
 
 #include "korvo/session/aes.h"
 #include "korvo/symmetric_cipher.h"
-#include "tools/korvo/commands.h"
-#include "tools/korvo/factory_host.h"
+#include "commands.h"
+#include "korvo/host/factory_host.h"
 
 namespace korvo_tool {
 namespace {

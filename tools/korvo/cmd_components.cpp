@@ -2,8 +2,8 @@
 // created and released through the factory.
 #include <cstdio>
 
-#include "tools/korvo/commands.h"
-#include "tools/korvo/factory_host.h"
+#include "commands.h"
+#include "korvo/host/factory_host.h"
 
 namespace korvo_tool {
 

@@ -15,9 +15,9 @@
 #include "korvo/platform/window.h"
 #include "korvo/timer.h"
 #include "korvo/vfs/file_system_manager.h"
-#include "tools/korvo/commands.h"
-#include "tools/korvo/factory_host.h"
-#include "tools/korvo/vfs_manager_hold.h"
+#include "commands.h"
+#include "korvo/host/factory_host.h"
+#include "korvo/host/vfs_manager_hold.h"
 
 namespace korvo_tool {
 namespace {

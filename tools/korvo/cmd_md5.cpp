@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "korvo/digest.h"
-#include "tools/korvo/commands.h"
-#include "tools/korvo/factory_host.h"
+#include "commands.h"
+#include "korvo/host/factory_host.h"
 
 namespace korvo_tool {
 namespace {

@@ -8,7 +8,7 @@
 #include "korvo/kdr/metalib.h"
 #include "korvo/kdr/print.h"
 #include "korvo/session/tvxapi_metalib.h"
-#include "tools/korvo/commands.h"
+#include "commands.h"
 
 namespace korvo_tool {
 namespace {

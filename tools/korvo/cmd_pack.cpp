@@ -10,13 +10,13 @@
 #include <system_error>
 #include <vector>
 
-#include "components/vfs/pack_fdt.h"
-#include "components/vfs/pack_head.h"
-#include "components/vfs/pack_storage.h"
+#include "pack_fdt.h"
+#include "pack_head.h"
+#include "pack_storage.h"
 #include "korvo/platform/file.h"
 #include "korvo/vfs/file_system.h"
-#include "tools/korvo/commands.h"
-#include "tools/korvo/factory_host.h"
+#include "commands.h"
+#include "korvo/host/factory_host.h"
 
 namespace korvo_tool {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "korvo/vfs/file_system.h"
 #include "korvo/vfs/file_system_manager.h"
-#include "tools/korvo/commands.h"
-#include "tools/korvo/factory_host.h"
-#include "tools/korvo/vfs_manager_hold.h"
+#include "commands.h"
+#include "korvo/host/factory_host.h"
+#include "korvo/host/vfs_manager_hold.h"
 
 namespace korvo_tool {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/korvo/commands.h"
+#include "commands.h"
 
 namespace korvo_tool {
 namespace {

@@ -1,0 +1,18 @@
+// ascii.h -- ASCII case folding for names (section, key, module and file
+// names): only A-Z and a-z fold, whatever the locale.
+#ifndef KORVO_BASE_ASCII_H
+#define KORVO_BASE_ASCII_H
+
+namespace korvo {
+
+inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline bool EqualNoCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (AsciiLower(*a) != AsciiLower(*b)) return false;
+  return *a == *b;
+}
+
+}  // namespace korvo
+
+#endif
