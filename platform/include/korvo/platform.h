@@ -2,8 +2,9 @@
  *
  * This is the one face of our stand-in for the Windows kernel, windowing and
  * loader services. It is a plain C interface so that hosts written in C can
- * use it too. The implementation lives in platform/posix/ today; a
- * platform/win32/ implementation maps the same calls onto the real services.
+ * use it too. The implementation lives in platform/posix/; the Windows port
+ * adds platform/win32/ beside it, mapping the same calls onto the real
+ * services.
  *
  * The layer is a shared library of its own because its state is process-wide,
  * as the operating system's is: there is one debugger output sink per process,

@@ -16,7 +16,7 @@ using ComponentCreator = IComponent* (*)();
 constexpr uint32_t kMaxCreators = 512;
 constexpr size_t kPathBufferSize = 260;  // 259 characters and the terminator
 
-// --- Behind the exports (the library's exports.cpp forwards to these) ---
+// --- Behind the exports (library/library_exports.cpp forwards to these) ---
 
 // Creates (or returns the singleton) for component_id and records it as live.
 IComponent* CreateComponent(int32_t component_id, uint32_t creator_id);

@@ -1,8 +1,8 @@
-// factory_host.h -- how the korvo host reaches components: it loads the
-// factory library and asks its ComponentFactory, as any client host does.
-// It never links the component library.
-#ifndef KORVO_TOOLS_FACTORY_HOST_H
-#define KORVO_TOOLS_FACTORY_HOST_H
+// factory_host.h -- how a host program (korvo, the benchmarks) reaches
+// components: it loads the factory library and asks its ComponentFactory, as
+// any client host does. It never links the component library.
+#ifndef KORVO_HOST_FACTORY_HOST_H
+#define KORVO_HOST_FACTORY_HOST_H
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // vfs_manager_hold.h -- the file system manager as a host holds it for one job: initialised, and ended on every way out.
-#ifndef KORVO_TOOLS_VFS_MANAGER_HOLD_H
-#define KORVO_TOOLS_VFS_MANAGER_HOLD_H
+#ifndef KORVO_HOST_VFS_MANAGER_HOLD_H
+#define KORVO_HOST_VFS_MANAGER_HOLD_H
 
 #include "korvo/vfs/file_system_manager.h"
 #include "korvo/host/factory_host.h"
