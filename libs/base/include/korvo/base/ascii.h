@@ -1,4 +1,4 @@
-// ascii.h -- ASCII case folding for names (section, key, module and file
+// ascii.h -- ASCII case folding for names (section, key, module, type and file
 // names): only A-Z and a-z fold, whatever the locale.
 #ifndef KORVO_BASE_ASCII_H
 #define KORVO_BASE_ASCII_H
@@ -6,6 +6,7 @@
 namespace korvo {
 
 inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 inline bool EqualNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
