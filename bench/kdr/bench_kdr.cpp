@@ -663,14 +663,14 @@ int main() {
     std::vector<uint8_t> back_bytes(sizeof(MsgH)), hand_bytes(sizeof(MsgH));
     kdr_buffer n{net.data(), static_cast<int32_t>(net.size())};
     kdr_buffer h{reinterpret_cast<uint8_t*>(&host), sizeof host};
-    if (kdr_hton(msg_meta, &n, &h, 0) != KDR_OK) return fail("kdr_hton of the message failed");
+    if (kdr_hton(msg_meta, &n, &h, KDR_VERSION_NEWEST) != KDR_OK) return fail("kdr_hton of the message failed");
     const int net_len = n.len;
     const int hand_len = hand_pack_msg(host, hand.data());
     if (hand_len != net_len || std::memcmp(hand.data(), net.data(), static_cast<size_t>(net_len)) != 0) {
       return fail("the floor does not pack the message as KDR does");
     }
     kdr_buffer in{net.data(), net_len}, out{back_bytes.data(), static_cast<int32_t>(back_bytes.size())};
-    if (kdr_ntoh(msg_meta, &out, &in, 0) != KDR_OK) return fail("kdr_ntoh of the message failed");
+    if (kdr_ntoh(msg_meta, &out, &in, KDR_VERSION_NEWEST) != KDR_OK) return fail("kdr_ntoh of the message failed");
     if (std::memcmp(back_bytes.data(), &host, sizeof host) != 0) return fail("the message does not round-trip");
     auto* hand_back = reinterpret_cast<MsgH*>(hand_bytes.data());
     if (hand_unpack_msg(net.data(), net_len, hand_back) != net_len) return fail("the floor does not unpack");
@@ -681,7 +681,7 @@ int main() {
 
     // The message's plan, owned here as a caller of its own metalib would own it.
     kdr_plan* plan = nullptr;
-    if (kdr_plan_build(msg_meta, 0, &plan) != KDR_OK) return fail("no plan for the message");
+    if (kdr_plan_build(msg_meta, KDR_VERSION_NEWEST, &plan) != KDR_OK) return fail("no plan for the message");
     {
       std::vector<uint8_t> again(net.size());
       kdr_buffer n2{again.data(), static_cast<int32_t>(again.size())};
@@ -725,7 +725,7 @@ int main() {
         [&] {
           kdr_buffer n2{net.data(), static_cast<int32_t>(net.size())};
           kdr_buffer h2{reinterpret_cast<uint8_t*>(&host), sizeof host};
-          kdr_hton(msg_meta, &n2, &h2, 0);
+          kdr_hton(msg_meta, &n2, &h2, KDR_VERSION_NEWEST);
           g_sink = g_sink + static_cast<uint32_t>(n2.len);
         },
         pack_proto, pack_floor);
@@ -733,7 +733,7 @@ int main() {
         [&] {
           kdr_buffer n2{net.data(), net_len};
           kdr_buffer h2{back_bytes.data(), static_cast<int32_t>(back_bytes.size())};
-          kdr_ntoh(msg_meta, &h2, &n2, 0);
+          kdr_ntoh(msg_meta, &h2, &n2, KDR_VERSION_NEWEST);
           g_sink = g_sink + static_cast<uint32_t>(h2.len);
         },
         unpack_proto, unpack_floor);

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "aes_impl.h"
-#include "base64_codec.h"
+#include "korvo/base/md5.h"
 #include "korvo/session/aes.h"
-#include "korvo/session/md5.h"
 #include "korvo/session/tea.h"
+#include "korvo/util/base64_codec.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ int main() {
 
     uint8_t digest[16], digest_ref[16];
     unsigned int digest_len = 0;
-    tvxapi_md5_buffer(digest, plain.data(), n);
+    korvo_md5_buffer(digest, plain.data(), n);
     EVP_Digest(plain.data(), n, digest_ref, &digest_len, EVP_md5(), nullptr);
     if (std::memcmp(digest, digest_ref, 16) != 0) {
       std::printf("MD5 differs from OpenSSL at %zu bytes\n", n);
@@ -154,7 +154,7 @@ int main() {
         compare(
             n,
             [&] {
-              tvxapi_md5_buffer(digest, plain.data(), n);
+              korvo_md5_buffer(digest, plain.data(), n);
               g_sink = digest[0];
             },
             [&] {

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "base64_codec.h"
+#include "korvo/util/base64_codec.h"
 
 namespace korvo {
 

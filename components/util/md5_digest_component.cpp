@@ -4,18 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "korvo/session/md5.h"
+#include "korvo/base/md5.h"
 
 namespace korvo {
 
-static_assert(kDigestLength == TVXAPI_MD5_DIGEST_LEN, "one digest size");
-
-namespace {
-
-// Files are read in pieces of this size.
-constexpr size_t kFileChunk = 4096;
-
-}  // namespace
+static_assert(kDigestLength == KORVO_MD5_DIGEST_LEN, "one digest size");
 
 CMD5Digest::CMD5Digest() : log_(kComponentIdDigest) {}
 
@@ -25,7 +18,7 @@ void KORVO_CALL CMD5Digest::DigestBuffer(uint8_t* digest, const void* data, uint
     std::memset(digest, 0, kDigestLength);
     return;
   }
-  tvxapi_md5_buffer(digest, data, len);
+  korvo_md5_buffer(digest, data, len);
 }
 
 int32_t KORVO_CALL CMD5Digest::DigestFile(uint8_t* digest, const char* path) {
@@ -35,18 +28,10 @@ int32_t KORVO_CALL CMD5Digest::DigestFile(uint8_t* digest, const char* path) {
   std::FILE* file = std::fopen(path, "rb");
   if (!file) return 0;
 
-  tvxapi_md5_ctx ctx;
-  tvxapi_md5_init(&ctx);
-  uint8_t chunk[kFileChunk];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) tvxapi_md5_update(&ctx, chunk, got);
-  // A read that fails midway is no end of file: the digest of a part would
-  // pass for the file's.
-  const bool failed = std::ferror(file) != 0;
+  // A read that fails midway gives no digest: that of a part would pass for the file's.
+  const bool read = korvo_md5_stream(digest, file) == 0;
   std::fclose(file);
-  if (failed) return 0;
-  tvxapi_md5_final(digest, &ctx);
-  return 1;
+  return read ? 1 : 0;
 }
 
 KORVO_COMPONENT_UNIT(kMD5DigestUnit, kComponentIdDigest, NewComponent<CMD5Digest>)

@@ -2,6 +2,10 @@
 #ifndef KORVO_UTIL_MD5_DIGEST_COMPONENT_H
 #define KORVO_UTIL_MD5_DIGEST_COMPONENT_H
 
+#ifndef KORVO_INTERNAL_KORVO_UTIL
+#error "internal header of korvo_util: include its public headers instead"
+#endif
+
 #include "korvo/digest.h"
 #include "korvo/runtime/component_base.h"
 #include "korvo/runtime/module_logger.h"

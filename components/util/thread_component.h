@@ -9,6 +9,10 @@
 #ifndef KORVO_COMPONENTS_UTIL_THREAD_COMPONENT_H
 #define KORVO_COMPONENTS_UTIL_THREAD_COMPONENT_H
 
+#ifndef KORVO_INTERNAL_KORVO_UTIL
+#error "internal header of korvo_util: include its public headers instead"
+#endif
+
 #include <memory>
 
 #include "thread_worker.h"

@@ -7,6 +7,10 @@
 #ifndef KORVO_COMPONENTS_UTIL_THREAD_WORKER_H
 #define KORVO_COMPONENTS_UTIL_THREAD_WORKER_H
 
+#ifndef KORVO_INTERNAL_KORVO_UTIL
+#error "internal header of korvo_util: include its public headers instead"
+#endif
+
 #include <atomic>
 #include <memory>
 #include <mutex>

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int32_t kVersions[] = {0, 10, 11};
+constexpr int32_t kVersions[] = {KDR_VERSION_NEWEST, 10, 11};
 
 // Unpacks net into a zeroed host block of host_len bytes: the code and the block.
 int unpack(const kdr_meta* m, const std::vector<uint8_t>& net, size_t host_len, int32_t version,

@@ -16,17 +16,19 @@ namespace {
 // in code, lengths or bytes aborts.
 void same_as_walk(const kdr_meta* m, const uint8_t* data, size_t size) {
   kdr_plan* plan = nullptr;
-  if (kdr_plan_build(m, 0, &plan) != KDR_OK) __builtin_trap();
+  if (kdr_plan_build(m, KDR_VERSION_NEWEST, &plan) != KDR_OK) __builtin_trap();
   std::vector<uint8_t> in1(data, data + size), in2(in1), h1(1024, 0x5A), h2(h1);
   kdr_buffer a{h1.data(), 1024}, an{in1.data(), static_cast<int32_t>(size)};
   kdr_buffer b{h2.data(), 1024}, bn{in2.data(), static_cast<int32_t>(size)};
-  if (kdr_ntoh(m, &a, &an, 0) != kdr_plan_ntoh(plan, &b, &bn) || a.len != b.len || an.len != bn.len || h1 != h2) {
+  if (kdr_ntoh(m, &a, &an, KDR_VERSION_NEWEST) != kdr_plan_ntoh(plan, &b, &bn) || a.len != b.len || an.len != bn.len ||
+      h1 != h2) {
     __builtin_trap();
   }
   std::vector<uint8_t> n1(1024, 0x5A), n2(n1);
   kdr_buffer c{n1.data(), 1024}, ch{in1.data(), static_cast<int32_t>(size)};
   kdr_buffer d{n2.data(), 1024}, dh{in2.data(), static_cast<int32_t>(size)};
-  if (kdr_hton(m, &c, &ch, 0) != kdr_plan_hton(plan, &d, &dh) || c.len != d.len || ch.len != dh.len || n1 != n2) {
+  if (kdr_hton(m, &c, &ch, KDR_VERSION_NEWEST) != kdr_plan_hton(plan, &d, &dh) || c.len != d.len || ch.len != dh.len ||
+      n1 != n2) {
     __builtin_trap();
   }
   kdr_plan_free(plan);
@@ -59,14 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The image's own bytes serve as network data and as host data.
     kdr_buffer h{host.data(), static_cast<int32_t>(host.size())};
     kdr_buffer n{const_cast<uint8_t*>(data), static_cast<int32_t>(size)};
-    kdr_ntoh(m, &h, &n, 0);
+    kdr_ntoh(m, &h, &n, KDR_VERSION_NEWEST);
     std::vector<uint8_t> src(data, data + size);
     kdr_buffer hs{src.data(), static_cast<int32_t>(src.size())};
     kdr_buffer out{net.data(), static_cast<int32_t>(net.size())};
-    kdr_hton(m, &out, &hs, 0);
+    kdr_hton(m, &out, &hs, KDR_VERSION_NEWEST);
     std::vector<char> text(2048);
     kdr_buffer tb{reinterpret_cast<uint8_t*>(text.data()), static_cast<int32_t>(text.size())};
-    kdr_sprintf(m, &tb, &hs, 0);
+    kdr_sprintf(m, &tb, &hs, KDR_VERSION_NEWEST);
     kdr_entry_off_to_path(m, static_cast<int32_t>(size % 512));
     same_as_walk(m, data, size);
   }

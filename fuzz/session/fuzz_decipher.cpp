@@ -10,9 +10,9 @@
 
 #include <vector>
 
-#include "base64_codec.h"
 #include "korvo/session/aes.h"
 #include "korvo/session/tea.h"
+#include "korvo/util/base64_codec.h"
 
 namespace {
 

@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "kdr_test/test_metalib.h"
 #include "korvo/kdr/error.h"
 #include "korvo/kdr/metalib.h"
 #include "korvo/kdr/types.h"
-#include "md5.h"
-#include "test_metalib.h"
 
 using kdr_test::add_meta;
 using kdr_test::entry;
@@ -190,7 +189,7 @@ TEST(MetalibBuild, SessionHeaderHasDocumentedLayout) {
 TEST(MetalibBuild, RejectsBadDefinitions) {
   kdr_test::Image img = kdr_test::make_empty();
   kdr_metalib* lib = img.lib();
-  add_meta(lib, "Inner", 1, {entry("A", "int"), entry("B", "short")});
+  add_meta(lib, "Inner", KDR_TYPE_STRUCT, {entry("A", "int"), entry("B", "short")});
   struct Case {
     const char* what;
     std::vector<kdr_entry_def> entries;
@@ -215,7 +214,7 @@ TEST(MetalibBuild, RejectsBadDefinitions) {
   for (const Case& c : cases) {
     kdr_meta_def d{};
     d.name = "Outer";
-    d.type_id = 1;
+    d.type_id = KDR_TYPE_STRUCT;
     d.entries = c.entries.data();
     d.entry_count = static_cast<int32_t>(c.entries.size());
     EXPECT_EQ(c.expected, kdr_add_meta(lib, &d)) << c.what;
@@ -225,7 +224,7 @@ TEST(MetalibBuild, RejectsBadDefinitions) {
   const kdr_entry_def members[] = {entry("A", "int"), counted};
   kdr_meta_def u{};
   u.name = "Outer";
-  u.type_id = 0;
+  u.type_id = KDR_TYPE_UNION;
   u.entries = members;
   u.entry_count = 2;
   EXPECT_EQ(KDR_ERR_ENTRY_BAD_REFER, kdr_add_meta(lib, &u));
@@ -233,7 +232,7 @@ TEST(MetalibBuild, RejectsBadDefinitions) {
   EXPECT_EQ(strings, lib->str_free_ptr);
   kdr_meta_def dup{};
   dup.name = "Inner";
-  dup.type_id = 1;
+  dup.type_id = KDR_TYPE_STRUCT;
   kdr_entry_def a = entry("A", "int");
   dup.entries = &a;
   dup.entry_count = 1;
@@ -282,7 +281,7 @@ TEST(MetalibLookup, MetaById) {
     kdr_meta_def d{};
     const std::string name = std::string("M") + id;
     d.name = name.c_str();
-    d.type_id = 1;
+    d.type_id = KDR_TYPE_STRUCT;
     d.id = id;
     d.entries = &a;
     d.entry_count = 1;
@@ -319,7 +318,7 @@ TEST(MetalibLookup, UnionFallbackAndLargeUnions) {
   kdr_entry_def ranged = entry("Ranged", "short");
   ranged.minid = "10";
   ranged.maxid = "20";
-  add_meta(lib, "WithDefault", 0, {plain, ranged});
+  add_meta(lib, "WithDefault", KDR_TYPE_UNION, {plain, ranged});
   int32_t idx = -5;
   const kdr_meta* u = kdr_get_meta_by_name(lib, "WithDefault");
   EXPECT_EQ(0, kdr_select_member(&idx, u, 15));
@@ -341,7 +340,7 @@ TEST(MetalibLookup, UnionFallbackAndLargeUnions) {
     d.maxid = maxs[i].c_str();
     members.push_back(d);
   }
-  add_meta(lib, "Large", 0, members);
+  add_meta(lib, "Large", KDR_TYPE_UNION, members);
   const kdr_meta* large = kdr_get_meta_by_name(lib, "Large");
   for (int v : {100, 103, 151, 199, 150}) {
     EXPECT_EQ(0, kdr_select_member(&idx, large, v)) << v;
@@ -358,7 +357,7 @@ TEST(MetalibLookup, StructMemberById) {
   kdr_entry_def a = entry("A", "int");
   kdr_entry_def b = entry("B", "int");
   b.id = "7";
-  add_meta(lib, "S", 1, {a, b});
+  add_meta(lib, "S", KDR_TYPE_STRUCT, {a, b});
   int32_t idx = 0;
   EXPECT_EQ(0, kdr_select_member(&idx, kdr_get_meta_by_name(lib, "S"), 7));
   EXPECT_EQ(1, idx);
@@ -414,10 +413,10 @@ TEST(MetalibPath, OffsetsSumAlongThePath) {
 TEST(MetalibPath, SkippedEntriesCannotBePassed) {
   kdr_test::Image img = kdr_test::make_empty();
   kdr_metalib* lib = img.lib();
-  add_meta(lib, "In", 1, {entry("X", "int")});
+  add_meta(lib, "In", KDR_TYPE_STRUCT, {entry("X", "int")});
   kdr_entry_def skipped = entry("S", "In");
   skipped.extra_flags = KDR_ENTRY_SKIPPED;
-  add_meta(lib, "Out", 1, {skipped});
+  add_meta(lib, "Out", KDR_TYPE_STRUCT, {skipped});
   const kdr_entry* e = nullptr;
   int32_t off = 0;
   EXPECT_EQ(KDR_ERR_BAD_PATH, kdr_entry_path_to_off(kdr_get_meta_by_name(lib, "Out"), &e, &off, "S.X"));
@@ -528,7 +527,7 @@ TEST(MetalibMacro, ShortNameEdgeCases) {
   ASSERT_EQ(KDR_OK, kdr_add_macrosgroup(lib, "color", nullptr, members, 3));
   kdr_entry_def e = entry("C", "int");
   e.macrosgroup = "color";
-  add_meta(lib, "M", 1, {e});
+  add_meta(lib, "M", KDR_TYPE_STRUCT, {e});
   const kdr_entry* c = kdr_get_entry_by_name(kdr_get_meta_by_name(lib, "M"), "C");
   EXPECT_STREQ("", kdr_get_macro_short_name(lib, c, 1));      // the group's own name
   EXPECT_STREQ("RED", kdr_get_macro_short_name(lib, c, 2));   // group name compared upper-cased
@@ -589,22 +588,6 @@ TEST(MetalibFile, SaveLoadRoundTripKeepsBytesAndHash) {
   EXPECT_EQ(KDR_ERR_HASH_MISMATCH, kdr_load_verify_metalib(&untouched, path.c_str(), "0000000000000000"));
   EXPECT_EQ(reinterpret_cast<kdr_metalib*>(0x1234), untouched);
   std::remove(path.c_str());
-}
-
-TEST(MetalibFile, Md5MatchesKnownDigests) {
-  struct Case {
-    const char* text;
-    const char* hex;
-  };
-  for (Case c : {Case{"", "d41d8cd98f00b204e9800998ecf8427e"}, Case{"abc", "900150983cd24fb0d6963f7d28e17f72"},
-                 Case{"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
-                      "57edf4a22be3c955ac49da2e2107b67a"}}) {
-    uint8_t d[16];
-    kdr_internal::md5(c.text, std::strlen(c.text), d);
-    char hex[33];
-    for (int i = 0; i < 16; ++i) std::snprintf(hex + 2 * i, 3, "%02x", d[i]);
-    EXPECT_STREQ(c.hex, hex) << c.text;
-  }
 }
 
 TEST(MetalibFile, LoadFailures) {
@@ -719,8 +702,8 @@ TEST_F(CorruptImage, EveryBrokenReferenceIsRejected) {
        [](CorruptImage* t) {
          // TPDUBase gets a struct entry that leads back to TPDUHead.
          kdr_entry* magic = t->entry_w("TPDUBase", "Magic");
-         magic->type_id = 1;
-         magic->type_row = 1;
+         magic->type_id = KDR_TYPE_STRUCT;
+         magic->type_row = kdr_get_type_by_name("struct");
          magic->meta_ptr = t->meta_w("TPDUHead")->self_ptr;
          magic->host_unit = 0;
          t->meta_w("TPDUHead")->host_unit = 0;
@@ -751,8 +734,8 @@ TEST_F(CorruptImage, EveryBrokenReferenceIsRejected) {
          kdr_entry* cmd = t->entry_w("TPDUBase", "Cmd");
          cmd->host_unit = cmd->net_unit = 2;
        }},
-      {"type row out of range", [](CorruptImage* t) { t->entry_w("TPDUBase", "Cmd")->type_row = 31; }},
-      {"type id not the row's", [](CorruptImage* t) { t->entry_w("TPDUBase", "Cmd")->type_id = 7; }},
+      {"type row out of range", [](CorruptImage* t) { t->entry_w("TPDUBase", "Cmd")->type_row = KDR_TYPE_ROWS; }},
+      {"type id not the row's", [](CorruptImage* t) { t->entry_w("TPDUBase", "Cmd")->type_id = KDR_TYPE_INT; }},
       {"unterminated entry name", [](CorruptImage* t) { std::memset(t->entry_w("TPDUBase", "Cmd")->name, 'x', 32); }},
       {"description ptr outside the strings", [](CorruptImage* t) { t->meta_w("TPDUBase")->desc_ptr = 12; }},
       {"default past the strings",

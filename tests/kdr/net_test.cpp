@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "../../libs/kdr/internal/net_plan_check.h"
-#include "conversion_outcome.h"
+#include "kdr_test/conversion_outcome.h"
+#include "kdr_test/test_metalib.h"
 #include "korvo/kdr/net.h"
 #include "korvo/kdr/plan.h"
-#include "test_metalib.h"
+#include "net_plain_walk.h"
 
 using kdr_test::add_meta;
 using kdr_test::entry;
@@ -260,14 +260,14 @@ TEST_F(SessionConvert, RandomBytesStayInsideTheBuffers) {
 TEST_F(SessionConvert, BadArguments) {
   kdr_buffer net{nullptr, 10};
   kdr_buffer h{reinterpret_cast<uint8_t*>(&head_), sizeof head_};
-  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_hton(head_meta_, &net, &h, 0));
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_hton(head_meta_, &net, &h, KDR_VERSION_NEWEST));
   uint8_t buf[8];
   net = {buf, 0};
-  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_hton(head_meta_, &net, &h, 0));
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_hton(head_meta_, &net, &h, KDR_VERSION_NEWEST));
   net = {buf, 8};
-  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_hton(nullptr, &net, &h, 0));
-  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_ntoh(kdr_get_meta_by_name(img_.lib(), "TPDUExt"), &h, &net, 0));
-  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_ntoh(head_meta_, nullptr, &net, 0));
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_hton(nullptr, &net, &h, KDR_VERSION_NEWEST));
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_ntoh(kdr_get_meta_by_name(img_.lib(), "TPDUExt"), &h, &net, KDR_VERSION_NEWEST));
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_ntoh(head_meta_, nullptr, &net, KDR_VERSION_NEWEST));
 }
 
 // ---- small metas for the rules the session layouts do not exercise ----
@@ -278,7 +278,7 @@ class MetaConvert : public ::testing::Test {
   kdr_metalib* lib() { return img_.lib(); }
   const kdr_meta* meta(const char* name) { return kdr_get_meta_by_name(lib(), name); }
   int hton(const char* m, std::vector<uint8_t>& host, std::vector<uint8_t>* out, int32_t room = 256,
-           int32_t version = 0) {
+           int32_t version = KDR_VERSION_NEWEST) {
     out->assign(static_cast<size_t>(room), 0);
     kdr_buffer n{out->data(), room};
     kdr_buffer h{host.data(), static_cast<int32_t>(host.size())};
@@ -286,7 +286,7 @@ class MetaConvert : public ::testing::Test {
     out->resize(static_cast<size_t>(n.len));
     return rc;
   }
-  int ntoh(const char* m, std::vector<uint8_t>* host, std::vector<uint8_t> in, int32_t version = 0) {
+  int ntoh(const char* m, std::vector<uint8_t>* host, std::vector<uint8_t> in, int32_t version = KDR_VERSION_NEWEST) {
     kdr_buffer n{in.data(), static_cast<int32_t>(in.size())};
     kdr_buffer h{host->data(), static_cast<int32_t>(host->size())};
     const int rc = kdr_ntoh(meta(m), &h, &n, version);
@@ -326,7 +326,7 @@ TEST_F(MetaConvert, NumbersAreBigEndianOnTheWire) {
 TEST_F(MetaConvert, Strings) {
   kdr_entry_def str = entry("Name", "string");
   str.size = "16";
-  add_meta(lib(), "Named", 1, {entry("Id", "tinyuint"), str, entry("After", "tinyuint")});
+  add_meta(lib(), "Named", KDR_TYPE_STRUCT, {entry("Id", "tinyuint"), str, entry("After", "tinyuint")});
   std::vector<uint8_t> host(18, 0);
   host[0] = 7;
   host[17] = 9;
@@ -368,7 +368,7 @@ TEST_F(MetaConvert, WideStringsKeepHostOrder) {
   kdr_entry_def ws = entry("Text", "wstring");
   ws.size = "8";
   ws.sizeinfo = "smallint";
-  add_meta(lib(), "Wide", 1, {ws});
+  add_meta(lib(), "Wide", KDR_TYPE_STRUCT, {ws});
   std::vector<uint8_t> host = bytes({0x2D, 0x4E, 0x41, 0, 0, 0, 0xFF, 0xFF});
   std::vector<uint8_t> out;
   ASSERT_EQ(KDR_OK, hton("Wide", host, &out));
@@ -389,7 +389,8 @@ TEST_F(MetaConvert, DefaultsFillEntriesNewerThanTheData) {
   with_default.default_len = 4;
   kdr_entry_def zeroed = entry("Zero", "short", "2");
   zeroed.version = "12";
-  add_meta(lib(), "Versioned", 1, {entry("Ver", "tinyuint"), with_default, zeroed, entry("Tail", "tinyuint")}, "11",
+  add_meta(lib(), "Versioned", KDR_TYPE_STRUCT,
+           {entry("Ver", "tinyuint"), with_default, zeroed, entry("Tail", "tinyuint")}, "11",
            nullptr, "Ver");
   std::vector<uint8_t> host(10, 0xAB);
   ASSERT_EQ(KDR_OK, ntoh("Versioned", &host, bytes({11, 5})));
@@ -404,12 +405,12 @@ TEST_F(MetaConvert, DefaultsFillEntriesNewerThanTheData) {
 }
 
 TEST_F(MetaConvert, ElementLengthFieldsPrefixInsideAndInParent) {
-  add_meta(lib(), "Item", 1, {entry("Len", "smallint"), entry("V", "tinyuint")});
+  add_meta(lib(), "Item", KDR_TYPE_STRUCT, {entry("Len", "smallint"), entry("V", "tinyuint")});
   kdr_entry_def prefixed = entry("Items", "Item", "2");
   prefixed.sizeinfo = "tinyuint";
   kdr_entry_def inside = entry("One", "Item");
   inside.sizeinfo = "this.Len";
-  add_meta(lib(), "Holder", 1, {prefixed, inside});
+  add_meta(lib(), "Holder", KDR_TYPE_STRUCT, {prefixed, inside});
   std::vector<uint8_t> host = bytes({0, 0, 1, 0, 0, 2, 0, 0, 3});
   std::vector<uint8_t> out;
   ASSERT_EQ(KDR_OK, hton("Holder", host, &out));
@@ -423,10 +424,10 @@ TEST_F(MetaConvert, ElementLengthFieldsPrefixInsideAndInParent) {
   EXPECT_EQ(3, back[8]);
 
   // A length field in the parent, before the entry it measures.
-  add_meta(lib(), "Blob", 1, {entry("A", "tinyuint"), entry("B", "tinyuint")});
+  add_meta(lib(), "Blob", KDR_TYPE_STRUCT, {entry("A", "tinyuint"), entry("B", "tinyuint")});
   kdr_entry_def measured = entry("Data", "Blob");
   measured.sizeinfo = "Size";
-  add_meta(lib(), "Outer", 1, {entry("Size", "int"), measured});
+  add_meta(lib(), "Outer", KDR_TYPE_STRUCT, {entry("Size", "int"), measured});
   host = bytes({0, 0, 0, 0, 5, 6});
   ASSERT_EQ(KDR_OK, hton("Outer", host, &out));
   EXPECT_EQ(bytes({0, 0, 0, 2, 5, 6}), out);
@@ -436,18 +437,18 @@ TEST_F(MetaConvert, ElementLengthFieldsPrefixInsideAndInParent) {
 }
 
 TEST_F(MetaConvert, LengthTooLargeForItsField) {
-  add_meta(lib(), "Big", 1, {entry("Len", "tinyuint"), entry("Data", "tinyuint", "300")}, nullptr, "Len");
+  add_meta(lib(), "Big", KDR_TYPE_STRUCT, {entry("Len", "tinyuint"), entry("Data", "tinyuint", "300")}, nullptr, "Len");
   std::vector<uint8_t> host(301, 1);
   std::vector<uint8_t> out;
   EXPECT_EQ(KDR_ERR_VALUE_OUT_OF_RANGE, hton("Big", host, &out, 512));
 }
 
 TEST_F(MetaConvert, NestingDeeperThan32Frames) {
-  add_meta(lib(), "L0", 1, {entry("V", "tinyuint")});
+  add_meta(lib(), "L0", KDR_TYPE_STRUCT, {entry("V", "tinyuint")});
   std::vector<std::string> names{"L0"};
   for (int i = 1; i <= 32; ++i) {
     names.push_back("L" + std::to_string(i));
-    add_meta(lib(), names[i].c_str(), 1, {entry("In", names[i - 1].c_str())});
+    add_meta(lib(), names[i].c_str(), KDR_TYPE_STRUCT, {entry("In", names[i - 1].c_str())});
   }
   std::vector<uint8_t> host(1, 5), out;
   EXPECT_EQ(KDR_OK, hton("L31", host, &out));  // 32 frames
@@ -458,15 +459,15 @@ TEST_F(MetaConvert, NestingDeeperThan32Frames) {
 }
 
 TEST_F(MetaConvert, UnionSelectorWithoutMemberAndStructArrays) {
-  add_meta(lib(), "P", 1, {entry("X", "short")});
+  add_meta(lib(), "P", KDR_TYPE_STRUCT, {entry("X", "short")});
   kdr_entry_def a = entry("A", "P");
   a.id = "1";
   kdr_entry_def b = entry("B", "int");
   b.id = "2";
-  add_meta(lib(), "U", 0, {a, b});
+  add_meta(lib(), "U", KDR_TYPE_UNION, {a, b});
   kdr_entry_def u = entry("Val", "U");
   u.select = "Kind";
-  add_meta(lib(), "Tagged", 1, {entry("Kind", "tinyuint"), u, entry("Pts", "P", "3", "Kind")});
+  add_meta(lib(), "Tagged", KDR_TYPE_STRUCT, {entry("Kind", "tinyuint"), u, entry("Pts", "P", "3", "Kind")});
   std::vector<uint8_t> host = bytes({2, 1, 2, 3, 4, 0x10, 0, 0x20, 0, 0x30, 0});
   std::vector<uint8_t> out;
   ASSERT_EQ(KDR_OK, hton("Tagged", host, &out));
@@ -486,10 +487,10 @@ TEST_F(MetaConvert, UnionSelectorWithoutMemberAndStructArrays) {
 TEST_F(MetaConvert, SelectorOfNoWidthStaysInsideTheHostBuffer) {
   kdr_entry_def a = entry("A", "short");
   a.id = "0";
-  add_meta(lib(), "U0", 0, {a});
+  add_meta(lib(), "U0", KDR_TYPE_UNION, {a});
   kdr_entry_def u = entry("Val", "U0");
   u.select = "Kind";
-  add_meta(lib(), "Sel", 1, {entry("Kind", "tinyuint"), u});
+  add_meta(lib(), "Sel", KDR_TYPE_STRUCT, {entry("Kind", "tinyuint"), u});
   kdr_entry* val = const_cast<kdr_entry*>(&kdr_meta_entries(meta("Sel"))[1]);
   val->select_width = 0;
   val->select_host_off = 3;
@@ -497,7 +498,7 @@ TEST_F(MetaConvert, SelectorOfNoWidthStaysInsideTheHostBuffer) {
   std::vector<uint8_t> out;
   EXPECT_EQ(KDR_ERR_HOST_NO_SPACE, hton("Sel", host, &out));
   kdr_plan* plan = nullptr;
-  ASSERT_EQ(KDR_OK, kdr_plan_build(meta("Sel"), 0, &plan));
+  ASSERT_EQ(KDR_OK, kdr_plan_build(meta("Sel"), KDR_VERSION_NEWEST, &plan));
   std::vector<uint8_t> net(16);
   kdr_buffer n{net.data(), 16}, h{host.data(), 3};
   EXPECT_EQ(KDR_ERR_HOST_NO_SPACE, kdr_plan_hton(plan, &n, &h));
@@ -505,8 +506,9 @@ TEST_F(MetaConvert, SelectorOfNoWidthStaysInsideTheHostBuffer) {
 }
 
 TEST_F(MetaConvert, StructArraysStopWhereTheBuffersEnd) {
-  add_meta(lib(), "Pt", 1, {entry("X", "short"), entry("Y", "int"), entry("Tag", "char", "3")});
-  add_meta(lib(), "Pts", 1, {entry("N", "short"), entry("P", "Pt", "6", "N"), entry("After", "tinyuint")});
+  add_meta(lib(), "Pt", KDR_TYPE_STRUCT, {entry("X", "short"), entry("Y", "int"), entry("Tag", "char", "3")});
+  add_meta(lib(), "Pts", KDR_TYPE_STRUCT,
+           {entry("N", "short"), entry("P", "Pt", "6", "N"), entry("After", "tinyuint")});
   std::vector<uint8_t> host(2 + 6 * 9 + 1, 0);
   host[0] = 5;  // N, little-endian
   for (int k = 0; k < 5; ++k) {
@@ -572,34 +574,34 @@ TEST_F(MetaConvert, StructArraysStopWhereTheBuffersEnd) {
 }
 
 TEST_F(MetaConvert, EntryVariants) {
-  add_meta(lib(), "P", 1, {entry("X", "short"), entry("Y", "short")});
+  add_meta(lib(), "P", KDR_TYPE_STRUCT, {entry("X", "short"), entry("Y", "short")});
   kdr_entry_def un = entry("Un", "int");
   un.id = "1";
-  add_meta(lib(), "U", 0, {un});
+  add_meta(lib(), "U", KDR_TYPE_UNION, {un});
   kdr_entry_def sel = entry("Sel", "U");
   sel.select = "N";
-  add_meta(lib(), "Shape", 1, {entry("N", "int"), entry("Pts", "P", "2"), sel});
+  add_meta(lib(), "Shape", KDR_TYPE_STRUCT, {entry("N", "int"), entry("Pts", "P", "2"), sel});
   const kdr_meta* shape = meta("Shape");
   std::vector<uint8_t> host = bytes({1, 0, 2, 0, 3, 0, 4, 0});
   std::vector<uint8_t> out(16);
   kdr_buffer n{out.data(), 16};
   kdr_buffer h{host.data(), 8};
-  ASSERT_EQ(KDR_OK, kdr_entry_hton(shape, 1, &n, &h, 0));
+  ASSERT_EQ(KDR_OK, kdr_entry_hton(shape, 1, &n, &h, KDR_VERSION_NEWEST));
   EXPECT_EQ(8, n.len);
   EXPECT_EQ(8, h.len);
   EXPECT_EQ(bytes({0, 1, 0, 2, 0, 3, 0, 4}), std::vector<uint8_t>(out.begin(), out.begin() + 8));
   std::vector<uint8_t> back(8, 0);
   kdr_buffer bn{out.data(), 8};
   kdr_buffer bh{back.data(), 8};
-  ASSERT_EQ(KDR_OK, kdr_entry_ntoh(shape, 1, &bh, &bn, 0));
+  ASSERT_EQ(KDR_OK, kdr_entry_ntoh(shape, 1, &bh, &bn, KDR_VERSION_NEWEST));
   EXPECT_EQ(host, back);
   int32_t value = 0x01020304;
   kdr_buffer vh{reinterpret_cast<uint8_t*>(&value), 4};
   n = {out.data(), 16};
-  ASSERT_EQ(KDR_OK, kdr_entry_hton(shape, 0, &n, &vh, 0));
+  ASSERT_EQ(KDR_OK, kdr_entry_hton(shape, 0, &n, &vh, KDR_VERSION_NEWEST));
   EXPECT_EQ(bytes({1, 2, 3, 4}), std::vector<uint8_t>(out.begin(), out.begin() + 4));
-  EXPECT_EQ(KDR_ERR_BAD_META_TYPE, kdr_entry_hton(shape, 2, &n, &vh, 0));
-  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_entry_hton(shape, 3, &n, &vh, 0));
+  EXPECT_EQ(KDR_ERR_BAD_META_TYPE, kdr_entry_hton(shape, 2, &n, &vh, KDR_VERSION_NEWEST));
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_entry_hton(shape, 3, &n, &vh, KDR_VERSION_NEWEST));
 }
 
 // ---- the shortcuts (plain runs, element batches, unions opened in place)
@@ -696,14 +698,14 @@ std::vector<uint8_t> random_host(std::mt19937& rng, size_t n) {
 // at that version must match the plain walk in each case.
 void check_every_meta(const kdr_metalib* lib, uint32_t seed, int rounds) {
   std::mt19937 rng(seed);
-  const int32_t versions[] = {0, 9, 10, 11, 12};
+  const int32_t versions[] = {KDR_VERSION_NEWEST, 9, 10, 11, 12};
   for (int32_t idx = 0; idx < lib->cur_metas; ++idx) {
     const kdr_meta* m = kdr_get_meta_by_index(lib, idx);
     ASSERT_NE(nullptr, m);
     Plans plans(m);
     const size_t size = static_cast<size_t>(std::max(m->host_unit, 1));
     for (int round = 0; round < rounds; ++round) {
-      const int32_t version = round < 4 ? 0 : versions[round % 5];
+      const int32_t version = round < 4 ? KDR_VERSION_NEWEST : versions[round % 5];
       const kdr_plan* plan = plans.at(version);
       const std::string what = std::string(m->name) + " v" + std::to_string(version) + " #" + std::to_string(round);
       // The first rounds fill every byte with 0, 1, 2 or 3: every selector
@@ -743,7 +745,7 @@ TEST(ShortcutsMatchTheWalk, SessionMetas) {
 // IDs (the signature-request head is the case the shortcuts and plans are
 // for): every net room and every cut of the packed bytes.
 TEST_F(SessionConvert, ShortcutsMatchTheWalkOnEveryHead) {
-  for (int32_t version : {0, 10, 11}) {
+  for (int32_t version : {KDR_VERSION_NEWEST, 10, 11}) {
     Plans plans(head_meta_);
     const kdr_plan* plan = plans.at(version);
     for (int cmd = 0; cmd <= 10; ++cmd) {
@@ -782,15 +784,17 @@ TEST_F(SessionConvert, ShortcutsMatchTheWalkOnEveryHead) {
 // the entries no shortcut takes (strings, defaults, indicators, skipped).
 TEST_F(MetaConvert, ShortcutsMatchTheWalk) {
   img_ = kdr_test::make_empty(64, 11);
-  add_meta(lib(), "Cell", 1, {entry("A", "short"), entry("B", "tinyuint"), entry("C", "int"), entry("T", "char", "3")});
+  add_meta(lib(), "Cell", KDR_TYPE_STRUCT,
+           {entry("A", "short"), entry("B", "tinyuint"), entry("C", "int"), entry("T", "char", "3")});
   kdr_entry_def newer = entry("New", "int");
   newer.version = "11";
-  add_meta(lib(), "VCell", 1, {entry("A", "int"), newer}, "10");
-  add_meta(lib(), "RCell", 1, {entry("N", "tinyuint"), entry("D", "char", "6", "N"), entry("Z", "short")});
-  add_meta(lib(), "LCell", 1, {entry("Len", "tinyuint"), entry("V", "int")}, nullptr, "Len");
+  add_meta(lib(), "VCell", KDR_TYPE_STRUCT, {entry("A", "int"), newer}, "10");
+  add_meta(lib(), "RCell", KDR_TYPE_STRUCT,
+           {entry("N", "tinyuint"), entry("D", "char", "6", "N"), entry("Z", "short")});
+  add_meta(lib(), "LCell", KDR_TYPE_STRUCT, {entry("Len", "tinyuint"), entry("V", "int")}, nullptr, "Len");
   kdr_entry_def skipped = entry("S", "short");
   skipped.extra_flags = KDR_ENTRY_SKIPPED;
-  add_meta(lib(), "SCell", 1, {entry("A", "short"), skipped, entry("B", "short")});
+  add_meta(lib(), "SCell", KDR_TYPE_STRUCT, {entry("A", "short"), skipped, entry("B", "short")});
   static const uint8_t def[2] = {0x5A, 0xA5};
   kdr_entry_def defaulted = entry("D", "short");
   defaulted.version = "11";
@@ -799,7 +803,8 @@ TEST_F(MetaConvert, ShortcutsMatchTheWalk) {
   kdr_entry_def name = entry("Name", "string");
   name.size = "8";
   name.sizeinfo = "tinyuint";
-  add_meta(lib(), "Mixed", 1, {entry("Ver", "tinyuint"), entry("A", "int"), defaulted, name}, "10", nullptr, "Ver");
+  add_meta(lib(), "Mixed", KDR_TYPE_STRUCT, {entry("Ver", "tinyuint"), entry("A", "int"), defaulted, name}, "10",
+           nullptr, "Ver");
 
   kdr_entry_def m1 = entry("One", "Cell");
   m1.id = "1";
@@ -810,7 +815,7 @@ TEST_F(MetaConvert, ShortcutsMatchTheWalk) {
   kdr_entry_def m4 = entry("Four", "LCell");
   m4.id = "4";
   m4.sizeinfo = "tinyuint";
-  add_meta(lib(), "Pick", 0, {m1, m2, m3, m4});
+  add_meta(lib(), "Pick", KDR_TYPE_UNION, {m1, m2, m3, m4});
   kdr_entry_def pick = entry("P", "Pick");
   pick.select = "K";
   kdr_entry_def picks = entry("Ps", "Pick", "2");
@@ -824,7 +829,7 @@ TEST_F(MetaConvert, ShortcutsMatchTheWalk) {
             entry("Ms", "Mixed", "2"), pick, picks, prefixed, entry("Tail", "short")});
 
   // Unions of structures nested past the depth limit.
-  add_meta(lib(), "D0", 1, {entry("K", "tinyuint"), entry("V", "short")});
+  add_meta(lib(), "D0", KDR_TYPE_STRUCT, {entry("K", "tinyuint"), entry("V", "short")});
   std::vector<std::string> names{"D0"};
   for (int i = 1; i <= 17; ++i) {
     const std::string u = "DU" + std::to_string(i), s = "D" + std::to_string(i);
@@ -832,10 +837,10 @@ TEST_F(MetaConvert, ShortcutsMatchTheWalk) {
     in.id = "1";
     kdr_entry_def other = entry("Other", "int");
     other.id = "2";
-    add_meta(lib(), u.c_str(), 0, {in, other});
+    add_meta(lib(), u.c_str(), KDR_TYPE_UNION, {in, other});
     kdr_entry_def sel = entry("U", u.c_str());
     sel.select = "K";
-    add_meta(lib(), s.c_str(), 1, {entry("K", "tinyuint"), sel});
+    add_meta(lib(), s.c_str(), KDR_TYPE_STRUCT, {entry("K", "tinyuint"), sel});
     names.push_back(s);
   }
   check_every_meta(lib(), 11, 400);

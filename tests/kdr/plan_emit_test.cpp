@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "kdr_test/test_metalib.h"
+#include "kdr_test/test_plan.h"
+#include "korvo/kdr/cxx/plan_emit.h"
 #include "korvo/kdr/error.h"
 #include "korvo/kdr/plan.h"
-#include "korvo/kdr/plan_emit.h"
-#include "test_metalib.h"
-#include "test_plan.h"
 
 using kdr_test::add_meta;
 using kdr_test::entry;
@@ -25,11 +25,11 @@ class PlanEmit : public ::testing::Test {
 TEST_F(PlanEmit, BadArgumentsLeaveTheTextAlone) {
   Plan plan(meta("TPDUHead"), 11);
   std::string out = "kept";
-  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_plan_emit_cpp(nullptr, "head", &out));
-  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_plan_emit_cpp(plan.p, nullptr, &out));
-  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_plan_emit_cpp(plan.p, "head", nullptr));
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_cxx::emit_plan(nullptr, "head", &out));
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_cxx::emit_plan(plan.p, nullptr, &out));
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_cxx::emit_plan(plan.p, "head", nullptr));
   for (const char* bad : {"", "1head", "head-codec", "head codec", "head;"}) {
-    EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_plan_emit_cpp(plan.p, bad, &out)) << bad;
+    EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_cxx::emit_plan(plan.p, bad, &out)) << bad;
   }
   EXPECT_EQ("kept", out);
 }
@@ -40,16 +40,16 @@ TEST_F(PlanEmit, WritesBothDirectionsWithTheWalkBehind) {
   for (int32_t version : {10, 11}) {
     Plan plan(meta("TPDUHead"), version);
     std::string out = "// before\n";
-    ASSERT_EQ(KDR_OK, kdr_plan_emit_cpp(plan.p, "my_head", &out));
+    ASSERT_EQ(KDR_OK, kdr_cxx::emit_plan(plan.p, "my_head", &out));
     EXPECT_EQ(0u, out.find("// before\n"));
     const std::string v = std::to_string(version);
     EXPECT_NE(std::string::npos, out.find("int my_head_hton(kdr_buffer* net, kdr_buffer* host) {"));
     EXPECT_NE(std::string::npos, out.find("int my_head_ntoh(kdr_buffer* host, kdr_buffer* net) {"));
     EXPECT_NE(std::string::npos, out.find("return kdr_hton(my_head_meta(), net, host, " + v + ");"));
     EXPECT_NE(std::string::npos, out.find("return kdr_ntoh(my_head_meta(), host, net, " + v + ");"));
-    EXPECT_NE(std::string::npos, out.find("switch (read_host_int(h + 2, 1))"));  // the command picks the extension
+    EXPECT_NE(std::string::npos, out.find("switch (kdr_read_host_int(h + 2, 1))"));  // the command picks the extension
     std::string again;
-    ASSERT_EQ(KDR_OK, kdr_plan_emit_cpp(plan.p, "my_head", &again));
+    ASSERT_EQ(KDR_OK, kdr_cxx::emit_plan(plan.p, "my_head", &again));
     EXPECT_EQ(out.substr(std::string("// before\n").size()), again);  // the same plan, the same text
   }
 }
@@ -59,19 +59,19 @@ TEST_F(PlanEmit, RefusesPlansWithStepsItDoesNotWrite) {
   img_ = kdr_test::make_empty(8, 11);
   kdr_entry_def name = entry("Name", "string");
   name.size = "8";
-  add_meta(img_.lib(), "Named", 1, {entry("A", "int"), name});
-  add_meta(img_.lib(), "Cell", 1, {entry("A", "short"), entry("B", "int")});
-  add_meta(img_.lib(), "Cells", 1, {entry("N", "tinyuint"), entry("C", "Cell", "4", "N")});
-  add_meta(img_.lib(), "Plain", 1, {entry("A", "short"), entry("B", "int"), entry("T", "char", "3")});
+  add_meta(img_.lib(), "Named", KDR_TYPE_STRUCT, {entry("A", "int"), name});
+  add_meta(img_.lib(), "Cell", KDR_TYPE_STRUCT, {entry("A", "short"), entry("B", "int")});
+  add_meta(img_.lib(), "Cells", KDR_TYPE_STRUCT, {entry("N", "tinyuint"), entry("C", "Cell", "4", "N")});
+  add_meta(img_.lib(), "Plain", KDR_TYPE_STRUCT, {entry("A", "short"), entry("B", "int"), entry("T", "char", "3")});
   for (const char* refused : {"Named", "Cells"}) {
-    Plan plan(meta(refused), 0);
+    Plan plan(meta(refused), KDR_VERSION_NEWEST);
     std::string out = "kept";
-    EXPECT_EQ(KDR_ERR_BAD_META_TYPE, kdr_plan_emit_cpp(plan.p, "f", &out)) << refused;
+    EXPECT_EQ(KDR_ERR_BAD_META_TYPE, kdr_cxx::emit_plan(plan.p, "f", &out)) << refused;
     EXPECT_EQ("kept", out) << refused;
   }
-  Plan plain(meta("Plain"), 0);
+  Plan plain(meta("Plain"), KDR_VERSION_NEWEST);
   std::string out;
-  EXPECT_EQ(KDR_OK, kdr_plan_emit_cpp(plain.p, "f", &out));
+  EXPECT_EQ(KDR_OK, kdr_cxx::emit_plan(plain.p, "f", &out));
 }
 
 }  // namespace

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "../../libs/kdr/internal/net_plan.h"
+#include "kdr_test/test_metalib.h"
+#include "kdr_test/test_plan.h"
 #include "korvo/kdr/error.h"
 #include "korvo/kdr/net.h"
 #include "korvo/kdr/plan.h"
-#include "test_metalib.h"
-#include "test_plan.h"
+#include "net_plan.h"
 
 using kdr_test::add_meta;
 using kdr_test::entry;
@@ -184,22 +184,22 @@ TEST_F(SessionPlan, VersionZeroIsTheNewest) {
 TEST(PlanLimits, HugeAndDeepMetas) {
   kdr_test::Image img = kdr_test::make_empty(64, 11);
   kdr_metalib* lib = img.lib();
-  add_meta(lib, "L0", 1, {entry("K", "tinyuint"), entry("V", "short")});
+  add_meta(lib, "L0", KDR_TYPE_STRUCT, {entry("K", "tinyuint"), entry("V", "short")});
   std::string below = "L0";
   for (int i = 1; i <= 20; ++i) {
     const std::string u = "U" + std::to_string(i), s = "L" + std::to_string(i);
     kdr_entry_def a = entry("A", below.c_str()), b = entry("B", below.c_str());
     a.id = "0";
     b.id = "1";
-    add_meta(lib, u.c_str(), 0, {a, b});
+    add_meta(lib, u.c_str(), KDR_TYPE_UNION, {a, b});
     kdr_entry_def sel = entry("U", u.c_str());
     sel.select = "K";
-    add_meta(lib, s.c_str(), 1, {entry("K", "tinyuint"), sel});
+    add_meta(lib, s.c_str(), KDR_TYPE_STRUCT, {entry("K", "tinyuint"), sel});
     below = s;
   }
   const kdr_meta* top = kdr_get_meta_by_name(lib, below.c_str());
   ASSERT_NE(nullptr, top);
-  Plan p(top, 0);
+  Plan p(top, KDR_VERSION_NEWEST);
   ASSERT_NE(nullptr, p.p);
   EXPECT_LE(p.p->steps.size(), size_t{1} << 16);
   for (uint8_t k : {0, 1, 2}) {
@@ -218,11 +218,12 @@ TEST(PlanLimits, HugeAndDeepMetas) {
 TEST(PlanLimits, ArraysOfPlainStructures) {
   kdr_test::Image img = kdr_test::make_empty(8, 11);
   kdr_metalib* lib = img.lib();
-  add_meta(lib, "Item", 1, {entry("Id", "int"), entry("Kind", "short"), entry("Tag", "char", "3")});
-  add_meta(lib, "List", 1, {entry("N", "tinyuint"), entry("Items", "Item", "6", "N"), entry("Tail", "short")});
+  add_meta(lib, "Item", KDR_TYPE_STRUCT, {entry("Id", "int"), entry("Kind", "short"), entry("Tag", "char", "3")});
+  add_meta(lib, "List", KDR_TYPE_STRUCT,
+           {entry("N", "tinyuint"), entry("Items", "Item", "6", "N"), entry("Tail", "short")});
   const kdr_meta* list = kdr_get_meta_by_name(lib, "List");
   ASSERT_NE(nullptr, list);
-  Plan p(list, 0);
+  Plan p(list, KDR_VERSION_NEWEST);
   std::vector<uint8_t> host(static_cast<size_t>(list->host_unit));
   for (size_t i = 0; i < host.size(); ++i) host[i] = static_cast<uint8_t>(i * 7);
   for (uint8_t count : {0, 1, 4, 6, 7}) {

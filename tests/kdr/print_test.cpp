@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "kdr_test/test_metalib.h"
 #include "korvo/kdr/print.h"
 #include "korvo/kdr/values.h"
-#include "test_metalib.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ class Print : public ::testing::Test {
     head_.sign2_len = 1;
     head_.sign2[0] = 0xB1;
   }
-  int render(const kdr_meta* m, const void* host, int32_t host_len, int32_t room = 4096, int32_t version = 0) {
+  int render(const kdr_meta* m, const void* host, int32_t host_len, int32_t room = 4096,
+             int32_t version = KDR_VERSION_NEWEST) {
     text_.assign(static_cast<size_t>(room), 'Z');
     kdr_buffer out{reinterpret_cast<uint8_t*>(&text_[0]), room};
     kdr_buffer h{static_cast<uint8_t*>(const_cast<void*>(host)), host_len};
@@ -91,13 +92,13 @@ TEST_F(Print, StreamOutputMatchesTheBuffer) {
   FILE* fp = std::tmpfile();
   ASSERT_NE(nullptr, fp);
   kdr_buffer h{reinterpret_cast<uint8_t*>(&head_), sizeof head_};
-  ASSERT_EQ(KDR_OK, kdr_fprintf(head_meta_, fp, &h, 0));
+  ASSERT_EQ(KDR_OK, kdr_fprintf(head_meta_, fp, &h, KDR_VERSION_NEWEST));
   std::rewind(fp);
   std::string got(4096, '\0');
   got.resize(std::fread(&got[0], 1, got.size(), fp));
   std::fclose(fp);
   EXPECT_EQ(kAuthHeadText, got);
-  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_fprintf(head_meta_, nullptr, &h, 0));
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_fprintf(head_meta_, nullptr, &h, KDR_VERSION_NEWEST));
 }
 
 TEST_F(Print, BufferLimits) {
@@ -125,7 +126,7 @@ TEST_F(Print, VersionRules) {
 }
 
 TEST_F(Print, ErrorsStopTheWalk) {
-  // A string with no NUL within its unit: the name is written, then error 6.
+  // A string with no NUL within its unit: the name is written, then KDR_ERR_STRING_TOO_LONG.
   const kdr_meta* token = kdr_get_meta_by_name(img_.lib(), "TVXUserToken");
   std::vector<uint8_t> host(20, 'x');
   EXPECT_EQ(KDR_ERR_STRING_TOO_LONG, render(token, host.data(), 20));
@@ -205,7 +206,7 @@ TEST(ScanValue, ParsesIntoHostStorage) {
   s.size = "6";
   kdr_entry_def w = kdr_test::entry("W", "wstring");
   w.size = "8";
-  kdr_test::add_meta(lib, "In", 1, {kdr_test::entry("X", "int")});
+  kdr_test::add_meta(lib, "In", KDR_TYPE_STRUCT, {kdr_test::entry("X", "int")});
   kdr_test::add_meta(lib, "All", 1,
                      {c, kdr_test::entry("D", "date"), kdr_test::entry("T", "datetime"), kdr_test::entry("Ip", "ip"), s,
                       w, kdr_test::entry("F", "double"), kdr_test::entry("N", "In")});

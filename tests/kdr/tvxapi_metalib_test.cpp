@@ -13,7 +13,7 @@
 #include "korvo/kdr/metalib.h"
 #include "korvo/kdr/net.h"
 #include "korvo/kdr/print.h"
-#include "tvxapi_description.h"
+#include "korvo/session_gen/tvxapi_description.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 #include "korvo/kdr/error.h"
 #include "korvo/kdr/text.h"
+#include "korvo/kdr/type_class.h"
 #include "korvo/kdr/types.h"
 #include "korvo/kdr/values.h"
 
@@ -25,12 +26,43 @@ TEST(TypeTable, LookupByNameIgnoresCase) {
   const kdr_type_row* dt = kdr_get_type_row(15);
   ASSERT_NE(nullptr, dt);
   EXPECT_STREQ("datetime", dt->name);
-  EXPECT_EQ(15, dt->id);
+  EXPECT_EQ(KDR_TYPE_DATETIME, dt->id);
   EXPECT_EQ(8, dt->size);
-  EXPECT_EQ(17, kdr_get_type_row(12)->id);  // decimal shares the float id
-  EXPECT_EQ(3, kdr_get_type_row(17)->id);   // byte shares the tinyuint id
-  EXPECT_EQ(nullptr, kdr_get_type_row(31));
+  EXPECT_EQ(KDR_TYPE_FLOAT, kdr_get_type_row(12)->id);     // decimal shares the float id
+  EXPECT_EQ(KDR_TYPE_TINYUINT, kdr_get_type_row(17)->id);  // byte shares the tinyuint id
+  EXPECT_EQ(nullptr, kdr_get_type_row(KDR_TYPE_ROWS));
   EXPECT_EQ(nullptr, kdr_get_type_row(-1));
+}
+
+// The named type classes against the table: each row's id falls in the
+// classes its name says, so a wrong constant in type_class.h shows here.
+TEST(TypeTable, ClassesAgreeWithTheRows) {
+  const struct {
+    const char* name;
+    bool composite, integer_scalar, string;
+  } cases[] = {
+      {"union", true, false, false},     {"struct", true, false, false},    {"tinyint", false, true, false},
+      {"tinyuint", false, true, false},  {"smallint", false, true, false},  {"smalluint", false, true, false},
+      {"int", false, true, false},       {"uint", false, true, false},      {"bigint", false, false, false},
+      {"biguint", false, false, false},  {"float", false, false, false},    {"double", false, false, false},
+      {"decimal", false, false, false},  {"date", false, false, false},     {"time", false, false, false},
+      {"datetime", false, false, false}, {"string", false, false, true},    {"byte", false, true, false},
+      {"ip", false, false, false},       {"wchar", false, false, false},    {"wstring", false, false, true},
+      {"void", false, false, false},     {"char", false, true, false},      {"uchar", false, true, false},
+      {"short", false, true, false},     {"ushort", false, true, false},    {"long", false, false, false},
+      {"ulong", false, false, false},    {"longlong", false, false, false}, {"ulonglong", false, false, false},
+      {"money", false, false, false},
+  };
+  static_assert(sizeof cases / sizeof cases[0] == KDR_TYPE_ROWS, "every row");
+  for (const auto& c : cases) {
+    const kdr_type_row* row = kdr_get_type_row(kdr_get_type_by_name(c.name));
+    ASSERT_NE(nullptr, row) << c.name;
+    EXPECT_EQ(c.composite, kdr_type_is_composite(row->id)) << c.name;
+    EXPECT_EQ(c.integer_scalar, kdr_type_is_integer_scalar(row->id)) << c.name;
+    EXPECT_EQ(c.string, kdr_type_is_string(row->id)) << c.name;
+  }
+  EXPECT_EQ(INT32_MAX, kdr_version_limit(KDR_VERSION_NEWEST));
+  EXPECT_EQ(11, kdr_version_limit(11));
 }
 
 TEST(Date, ValidationFollowsTheCalendar) {

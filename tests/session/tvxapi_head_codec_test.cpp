@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "../kdr/conversion_outcome.h"
+#include "kdr_test/conversion_outcome.h"
 #include "korvo/kdr/error.h"
 #include "korvo/kdr/net.h"
 #include "korvo/session/tvxapi_head_codec.h"
-#include "tvxapi_head_codec_source.h"
+#include "korvo/session_gen/tvxapi_head_codec_source.h"
 
 using kdr_test::expect_same;
 using kdr_test::Outcome;

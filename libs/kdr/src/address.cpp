@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fail_if.h"
 #include "image.h"
 #include "korvo/kdr/error.h"
 #include "korvo/kdr/values.h"

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <vector>
 
+#include "fail_if.h"
 #include "image.h"
 #include "korvo/kdr/builder.h"
 #include "korvo/kdr/types.h"
@@ -32,8 +33,9 @@ int add_string(kdr_metalib* lib, const char* text, uint32_t* ptr) {
   return add_bytes(lib, text, static_cast<int32_t>(std::strlen(text) + 1), ptr);
 }
 
+// A field that may count an array or select a member: one integer, itself not counted.
 bool is_integer_scalar(const kdr_entry* e) {
-  return e->count == 1 && e->refer_width == 0 && e->type_id >= 2 && e->type_id <= 8;
+  return e->count == 1 && e->refer_width == 0 && kdr_type_is_integer_scalar(e->type_id);
 }
 
 // An optional value attribute: absent leaves the defaults.
@@ -53,7 +55,7 @@ class MetaBuilder {
   int build() {
     const int32_t n = def_->entry_count;
     KDR_FAIL_IF(!def_->name || !def_->name[0] || std::strlen(def_->name) >= KDR_NAME_LEN, KDR_ERR_META_NO_NAME);
-    KDR_FAIL_IF(def_->type_id != KDR_TYPE_STRUCT && def_->type_id != KDR_TYPE_UNION, KDR_ERR_BAD_META_TYPE);
+    KDR_FAIL_IF(!kdr_type_is_composite(def_->type_id), KDR_ERR_BAD_META_TYPE);
     KDR_FAIL_IF(n < 1 || !def_->entries, KDR_ERR_META_NO_MEMBER);
     KDR_FAIL_IF(kdr_get_meta_by_name_linear(lib_, def_->name), KDR_ERR_META_NAME_CONFLICT);
     const int64_t size = KDR_META_HEAD_SIZE + int64_t{KDR_ENTRY_SIZE} * n;
@@ -186,8 +188,9 @@ class MetaBuilder {
       KDR_FAIL_IF(!nested || nested == m_, KDR_ERR_ENTRY_BAD_TYPE);
       row = nested->type_id;
     }
-    KDR_FAIL_IF(row <= KDR_TYPE_STRUCT && !nested, KDR_ERR_ENTRY_BAD_TYPE);
     const kdr_type_row* t = kdr_get_type_row(row);
+    // "union" and "struct" name no layout: only a meta does.
+    KDR_FAIL_IF(kdr_type_is_composite(t->id) && !nested, KDR_ERR_ENTRY_BAD_TYPE);
     e->type_row = row;
     e->type_id = t->id;
 
@@ -208,12 +211,12 @@ class MetaBuilder {
     KDR_TRY(parse_opt(lib_, d.size, &e->custom_unit, &e->custom_unit_macro, KDR_ERR_ENTRY_BAD_SIZE));
     KDR_FAIL_IF(e->custom_unit < 0, KDR_ERR_ENTRY_BAD_SIZE);
 
-    const bool is_string = e->type_id == KDR_TYPE_STRING || e->type_id == KDR_TYPE_WSTRING;
+    const bool string_entry = is_string(e);
     if (nested) {
       e->meta_ptr = nested->self_ptr;
       e->host_unit = nested->host_unit;
       e->net_unit = nested->net_unit;
-    } else if (is_string) {
+    } else if (string_entry) {
       // Strings carry a 4-byte length prefix unless size info says otherwise.
       e->si_type_row = kdr_get_type_by_name("int");
       e->si_width = 4;
@@ -257,7 +260,7 @@ class MetaBuilder {
 
     const bool fixed_nested = nested && nested->type_id == KDR_TYPE_STRUCT && (nested->flags & KDR_META_FIXED_SIZE);
     if (!d.refer && e->count > 0 && !(e->flags & KDR_ENTRY_POINTER) &&
-        ((!nested && !is_string) || fixed_nested)) {
+        ((!nested && !string_entry) || fixed_nested)) {
       e->flags |= KDR_ENTRY_FIXED_SIZE;
     }
     if (d.default_len > 0 || d.default_value) {
@@ -286,13 +289,13 @@ class MetaBuilder {
     kdr_sizeinfo si{0, 0, 0, -1};
     const int rc = kdr_resolve_sizeinfo_path(&si, m_, idx, d.sizeinfo);
     KDR_FAIL_IF(rc != KDR_OK, rc);
-    const bool is_string = e->type_id == KDR_TYPE_STRING || e->type_id == KDR_TYPE_WSTRING;
-    KDR_FAIL_IF(is_string && si.type_row == -1, KDR_ERR_ENTRY_BAD_SIZEINFO);
+    const bool string_entry = is_string(e);
+    KDR_FAIL_IF(string_entry && si.type_row == -1, KDR_ERR_ENTRY_BAD_SIZEINFO);
     e->si_net_off = si.net_off;
     e->si_host_off = si.host_off;
     e->si_width = si.width;
     e->si_type_row = si.type_row;
-    if (is_string) e->net_unit = si.width + kdr_get_type_row(e->type_row)->size;
+    if (string_entry) e->net_unit = si.width + kdr_get_type_row(e->type_row)->size;
     return KDR_OK;
   }
 

@@ -2,10 +2,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fail_if.h"
 #include "image.h"
 #include "korvo/kdr/error.h"
 #include "korvo/kdr/text.h"
 #include "korvo/kdr/values.h"
+
+// The value types are host data of fixed sizes, converted as 4- and 8-byte units.
+static_assert(sizeof(kdr_date_t) == 4 && sizeof(kdr_time_t) == 4 && sizeof(kdr_datetime_t) == 8,
+              "value layouts");
 
 namespace {
 

@@ -25,7 +25,7 @@ const char* kdr_entry_off_to_path(const kdr_meta* meta, int32_t host_off) {
     if (!hit) return depth == 0 ? "UnKnow" : path;
     const int n = std::snprintf(path + len, sizeof path - len, depth == 0 ? "%s" : ".%s", hit->name);
     if (n > 0) len = std::min(sizeof path - 1, len + static_cast<size_t>(n));
-    if (hit->type_id != KDR_TYPE_STRUCT && hit->type_id != KDR_TYPE_UNION) break;
+    if (!is_composite(hit)) break;
     const kdr_meta* next = nested_meta(cur, hit);
     // Within an array of structs, the offset inside the element.
     off = next->host_unit > 0 ? (off - hit->host_off) % next->host_unit : 0;

@@ -1,7 +1,9 @@
 // Path resolution: dot-separated entry names to entries, offsets and length fields.
 #include <cstring>
 
+#include "fail_if.h"
 #include "image.h"
+#include "korvo/base/ascii.h"
 #include "korvo/kdr/types.h"
 
 using namespace kdr_internal;
@@ -9,16 +11,6 @@ using namespace kdr_internal;
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-bool equal_nocase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-}
 
 // Splits off the next component into comp (trimmed); false when it is too
 // long to be a name. *rest points past the dot, or at the end.
@@ -54,7 +46,7 @@ bool walk_path(const kdr_meta* meta, const char* path, int32_t start_idx, Walk* 
   bool first = true;
   while (*rest != '\0' || first) {
     if (!next_component(&rest, comp)) return false;
-    const bool is_this = equal_nocase(comp, "this");
+    const bool is_this = korvo::EqualNoCase(comp, "this");
     if (first && is_this && start_idx < 0) {
       first = false;
       if (*rest == '\0') break;
@@ -79,7 +71,7 @@ bool walk_path(const kdr_meta* meta, const char* path, int32_t start_idx, Walk* 
     w->entry_idx = i;
     w->host_off += e->host_off;
     w->net_off += e->net_off;
-    cur = (e->type_id == KDR_TYPE_STRUCT || e->type_id == KDR_TYPE_UNION) ? nested_meta(cur, e) : nullptr;
+    cur = is_composite(e) ? nested_meta(cur, e) : nullptr;
   }
   return w->entry != nullptr;
 }
@@ -107,7 +99,7 @@ int kdr_resolve_sizeinfo_path(kdr_sizeinfo* out, const kdr_meta* meta, int32_t s
   const int32_t row = kdr_get_type_by_name(path);
   if (row >= 0) {
     const kdr_type_row* t = kdr_get_type_row(row);
-    KDR_FAIL_IF(t->id < 2 || t->id > 8, KDR_ERR_BAD_SIZEINFO);
+    KDR_FAIL_IF(!kdr_type_is_integer_scalar(t->id), KDR_ERR_BAD_SIZEINFO);
     out->type_row = row;
     out->width = t->size;
     return KDR_OK;
@@ -115,7 +107,7 @@ int kdr_resolve_sizeinfo_path(kdr_sizeinfo* out, const kdr_meta* meta, int32_t s
   Walk w;
   KDR_FAIL_IF(!walk_path(meta, path, start_idx, &w) || w.passed_barrier, KDR_ERR_BAD_SIZEINFO);
   const kdr_entry* e = w.entry;
-  KDR_FAIL_IF(!w.all_fixed || e->count != 1 || e->refer_width > 0 || e->type_id < 2 || e->type_id > 8,
+  KDR_FAIL_IF(!w.all_fixed || e->count != 1 || e->refer_width > 0 || !kdr_type_is_integer_scalar(e->type_id),
               KDR_ERR_SIZEINFO_NOT_FIXED);
   out->net_off = w.net_off;
   out->host_off = w.host_off;

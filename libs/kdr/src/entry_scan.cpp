@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "fail_if.h"
 #include "gbk_codec.h"
 #include "image.h"
 #include "korvo/kdr/print.h"
@@ -49,7 +50,9 @@ int store(void* host, int32_t host_len, T v) {
 int kdr_entry_scan_value(const kdr_metalib* lib, const kdr_entry* e, void* host, int32_t host_len, const char* text) {
   KDR_FAIL_IF(!lib || !e || !host || host_len < 1 || !text, KDR_ERR_BAD_ARG);
   switch (e->type_id) {
-    case 2: case 3: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 16: {
+    case KDR_TYPE_TINYINT: case KDR_TYPE_TINYUINT: case KDR_TYPE_SMALLINT: case KDR_TYPE_SMALLUINT:
+    case KDR_TYPE_INT: case KDR_TYPE_UINT: case KDR_TYPE_LONG: case KDR_TYPE_ULONG:
+    case KDR_TYPE_BIGINT: case KDR_TYPE_BIGUINT: case KDR_TYPE_MONEY: {
       int64_t v = 0;
       const int rc = scan_integer(lib, e, text, &v);
       if (rc != KDR_OK) return rc;
@@ -60,26 +63,26 @@ int kdr_entry_scan_value(const kdr_metalib* lib, const kdr_entry* e, void* host,
         default: return store(host, host_len, static_cast<uint64_t>(v));
       }
     }
-    case 17:
+    case KDR_TYPE_FLOAT:
       return store(host, host_len, std::strtof(text, nullptr));
-    case 18:
+    case KDR_TYPE_DOUBLE:
       return store(host, host_len, std::strtod(text, nullptr));
-    case 13: {
+    case KDR_TYPE_DATE: {
       kdr_date_t d;
       const int rc = kdr_str_to_date(&d, text);
       return rc != KDR_OK ? rc : store(host, host_len, d);
     }
-    case 14: {
+    case KDR_TYPE_TIME: {
       kdr_time_t t;
       const int rc = kdr_str_to_time(&t, text);
       return rc != KDR_OK ? rc : store(host, host_len, t);
     }
-    case 15: {
+    case KDR_TYPE_DATETIME: {
       kdr_datetime_t dt;
       const int rc = kdr_str_to_datetime(&dt, text);
       return rc != KDR_OK ? rc : store(host, host_len, dt);
     }
-    case 19: {
+    case KDR_TYPE_IP: {
       kdr_ip_t ip;
       const int rc = kdr_str_to_ip(&ip, text);
       return rc != KDR_OK ? rc : store(host, host_len, ip);
@@ -92,11 +95,11 @@ int kdr_entry_scan_value(const kdr_metalib* lib, const kdr_entry* e, void* host,
       std::memcpy(host, text, n);
       return KDR_OK;
     }
-    case 20:
+    case KDR_TYPE_WCHAR:
     case KDR_TYPE_WSTRING: {
       std::wstring w;
       KDR_FAIL_IF(!gbk_to_wide(text, &w), KDR_ERR_TO_WIDE_FAILED);
-      if (e->type_id == 20) return store(host, host_len, static_cast<uint16_t>(w.empty() ? 0 : w[0]));
+      if (e->type_id == KDR_TYPE_WCHAR) return store(host, host_len, static_cast<uint16_t>(w.empty() ? 0 : w[0]));
       const int64_t bytes = 2 * (static_cast<int64_t>(w.size()) + 1);
       const int32_t unit = e->custom_unit > 0 ? e->custom_unit : host_len;
       KDR_FAIL_IF(bytes > unit, KDR_ERR_STRING_TOO_LONG);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fail_if.h"
 #include "image.h"
 
 using namespace kdr_internal;

@@ -73,7 +73,7 @@ const kdr_entry* kdr_get_entry_by_name(const kdr_meta* meta, const char* name) {
 
 const kdr_meta* kdr_get_entry_meta(const kdr_metalib* lib, const kdr_entry* entry) {
   if (!lib || !entry || entry->meta_ptr == KDR_PTR_NONE) return nullptr;
-  if (entry->type_id != KDR_TYPE_STRUCT && entry->type_id != KDR_TYPE_UNION) return nullptr;
+  if (!is_composite(entry)) return nullptr;
   return at<kdr_meta>(lib, entry->meta_ptr);
 }
 

@@ -1,6 +1,7 @@
 // kdr_dump_metalib and kdr_dump_meta: an image, or one meta, in a fixed line format, for diagnostics.
 #include <cstring>
 
+#include "fail_if.h"
 #include "image.h"
 #include "korvo/kdr/print.h"
 #include "text_sink.h"
@@ -41,12 +42,12 @@ void dump_groups(TextSink& out, const kdr_metalib* lib) {
 
 void dump_default(TextSink& out, const kdr_metalib* lib, const kdr_entry& e) {
   if (e.default_ptr == KDR_PTR_NONE || e.default_len < 1 || (e.flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER)) ||
-      e.type_id < 2 || e.type_id > 22) {
+      e.type_id < KDR_TYPE_TINYINT || e.type_id > KDR_TYPE_WSTRING) {
     return;
   }
   out.print("\t\t defalutval:");
   const auto* p = reinterpret_cast<const uint8_t*>(kdr_get_string(lib, e.default_ptr));
-  if (e.type_id == KDR_TYPE_STRING || e.type_id == KDR_TYPE_WSTRING) {
+  if (is_string(&e)) {
     format_value(out, lib, &e, p, e.default_len);
   } else {
     for (int32_t off = 0; e.host_unit > 0 && off + e.host_unit <= e.default_len; off += e.host_unit) {

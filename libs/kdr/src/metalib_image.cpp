@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "fail_if.h"
 #include "image.h"
 
 using namespace kdr_internal;

@@ -1,10 +1,12 @@
 // Loading, verifying, saving, hashing and freeing metalib images.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "fail_if.h"
 #include "image.h"
-#include "md5.h"
+#include "korvo/base/md5.h"
 #include "validate.h"
 
 using namespace kdr_internal;
@@ -97,13 +99,8 @@ void kdr_free_metalib(kdr_metalib** handle) {
 
 int kdr_metalib_hash(const kdr_metalib* lib, char out[33]) {
   KDR_FAIL_IF(!lib || !out || lib->size < KDR_HEADER_SIZE, KDR_ERR_BAD_ARG);
-  uint8_t digest[16];
-  md5(lib, static_cast<size_t>(lib->size), digest);
-  static const char kHex[] = "0123456789abcdef";
-  for (int i = 0; i < 16; ++i) {
-    out[2 * i] = kHex[digest[i] >> 4];
-    out[2 * i + 1] = kHex[digest[i] & 15];
-  }
-  out[32] = '\0';
+  uint8_t digest[KORVO_MD5_DIGEST_LEN];
+  korvo_md5_buffer(digest, lib, static_cast<size_t>(lib->size));
+  korvo_md5_to_text(digest, out);
   return KDR_OK;
 }

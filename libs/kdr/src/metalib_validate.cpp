@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fail_if.h"
 #include "image.h"
 #include "korvo/kdr/types.h"
 #include "validate.h"
@@ -12,12 +13,8 @@
 namespace kdr_internal {
 namespace {
 
-#define BAD_IF(cond) KDR_FAIL_IF(cond, KDR_ERR_BAD_METALIB_FILE)
-#define CHECK(expr)                      \
-  do {                                   \
-    const int rc_ = (expr);              \
-    if (rc_ != KDR_OK) return rc_;       \
-  } while (0)
+// What every failed check gives: the image is not sound.
+constexpr int kBad = KDR_ERR_BAD_METALIB_FILE;
 
 bool has_nul(const char* s, size_t n) { return std::memchr(s, 0, n) != nullptr; }
 
@@ -28,30 +25,30 @@ class Validator {
   Validator(const uint8_t* img, size_t len) : img_(img), len_(len) {}
 
   int run() {
-    BAD_IF(len_ < KDR_HEADER_SIZE || len_ > 0x7FFFFFFF);
+    KDR_FAIL_IF(len_ < KDR_HEADER_SIZE || len_ > 0x7FFFFFFF, kBad);
     std::memcpy(&h_, img_, sizeof h_);
-    BAD_IF(static_cast<int64_t>(h_.size) != static_cast<int64_t>(len_));
+    KDR_FAIL_IF(static_cast<int64_t>(h_.size) != static_cast<int64_t>(len_), kBad);
     KDR_FAIL_IF(h_.magic != KDR_MAGIC || h_.build != KDR_BUILD, KDR_ERR_BUILD_MISMATCH);
     data_ = static_cast<int64_t>(len_) - KDR_HEADER_SIZE;
     lib_ = reinterpret_cast<const kdr_metalib*>(img_);
-    BAD_IF(!has_nul(h_.name, KDR_NAME_LEN));
-    BAD_IF(h_.max_metas < 0 || h_.cur_metas < 0 || h_.cur_metas > h_.max_metas);
-    BAD_IF(h_.max_macros < 0 || h_.cur_macros < 0 || h_.cur_macros > h_.max_macros);
-    BAD_IF(h_.max_groups < 0 || h_.cur_groups < 0 || h_.cur_groups > h_.max_groups);
-    BAD_IF(!aligned_region(h_.macro_ptr, 72 * int64_t{h_.max_macros}));
-    BAD_IF(!aligned_region(h_.id_index_ptr, 8 * int64_t{h_.max_metas}));
-    BAD_IF(!aligned_region(h_.name_index_ptr, 36 * int64_t{h_.max_metas}));
-    BAD_IF(!aligned_region(h_.meta_index_ptr, 8 * int64_t{h_.max_metas}));
-    BAD_IF(h_.meta_area_ptr % 4 != 0 || h_.meta_free_ptr < h_.meta_area_ptr || h_.meta_free_ptr > data_);
-    BAD_IF(h_.str_free_ptr < h_.str_ptr || h_.str_free_ptr > data_);
-    BAD_IF(!region(h_.group_index_ptr, 8 * int64_t{h_.max_groups}));
-    BAD_IF(h_.group_area_size < 0 || !region(h_.group_area_ptr, h_.group_area_size));
-    CHECK(check_macros());
-    CHECK(collect_metas());
-    CHECK(check_groups());
-    for (int32_t i = 0; i < h_.cur_metas; ++i) CHECK(check_meta(i));
-    CHECK(check_indexes());
-    CHECK(check_nesting());
+    KDR_FAIL_IF(!has_nul(h_.name, KDR_NAME_LEN), kBad);
+    KDR_FAIL_IF(h_.max_metas < 0 || h_.cur_metas < 0 || h_.cur_metas > h_.max_metas, kBad);
+    KDR_FAIL_IF(h_.max_macros < 0 || h_.cur_macros < 0 || h_.cur_macros > h_.max_macros, kBad);
+    KDR_FAIL_IF(h_.max_groups < 0 || h_.cur_groups < 0 || h_.cur_groups > h_.max_groups, kBad);
+    KDR_FAIL_IF(!aligned_region(h_.macro_ptr, 72 * int64_t{h_.max_macros}), kBad);
+    KDR_FAIL_IF(!aligned_region(h_.id_index_ptr, 8 * int64_t{h_.max_metas}), kBad);
+    KDR_FAIL_IF(!aligned_region(h_.name_index_ptr, 36 * int64_t{h_.max_metas}), kBad);
+    KDR_FAIL_IF(!aligned_region(h_.meta_index_ptr, 8 * int64_t{h_.max_metas}), kBad);
+    KDR_FAIL_IF(h_.meta_area_ptr % 4 != 0 || h_.meta_free_ptr < h_.meta_area_ptr || h_.meta_free_ptr > data_, kBad);
+    KDR_FAIL_IF(h_.str_free_ptr < h_.str_ptr || h_.str_free_ptr > data_, kBad);
+    KDR_FAIL_IF(!region(h_.group_index_ptr, 8 * int64_t{h_.max_groups}), kBad);
+    KDR_FAIL_IF(h_.group_area_size < 0 || !region(h_.group_area_ptr, h_.group_area_size), kBad);
+    KDR_TRY(check_macros());
+    KDR_TRY(collect_metas());
+    KDR_TRY(check_groups());
+    for (int32_t i = 0; i < h_.cur_metas; ++i) KDR_TRY(check_meta(i));
+    KDR_TRY(check_indexes());
+    KDR_TRY(check_nesting());
     return KDR_OK;
   }
 
@@ -75,7 +72,7 @@ class Validator {
   int check_macros() const {
     const kdr_macro* m = macros(lib_);
     for (int32_t i = 0; i < h_.cur_macros; ++i) {
-      BAD_IF(!has_nul(m[i].name, KDR_MACRO_NAME_LEN) || !string_ok(m[i].desc_ptr));
+      KDR_FAIL_IF(!has_nul(m[i].name, KDR_MACRO_NAME_LEN) || !string_ok(m[i].desc_ptr), kBad);
     }
     return KDR_OK;
   }
@@ -84,18 +81,18 @@ class Validator {
     const kdr_meta_index* mi = meta_index(lib_);
     for (int32_t i = 0; i < h_.cur_metas; ++i) {
       const uint32_t p = mi[i].ptr;
-      BAD_IF(p % 4 != 0 || p < h_.meta_area_ptr || mi[i].size < KDR_META_HEAD_SIZE);
-      BAD_IF(int64_t{p} + mi[i].size > h_.meta_free_ptr);
+      KDR_FAIL_IF(p % 4 != 0 || p < h_.meta_area_ptr || mi[i].size < KDR_META_HEAD_SIZE, kBad);
+      KDR_FAIL_IF(int64_t{p} + mi[i].size > h_.meta_free_ptr, kBad);
       const kdr_meta* m = at<kdr_meta>(lib_, p);
-      BAD_IF(m->record_size != mi[i].size || m->self_ptr != p || m->meta_idx != i);
-      BAD_IF(m->entry_count < 0 ||
-             KDR_META_HEAD_SIZE + int64_t{KDR_ENTRY_SIZE} * m->entry_count > m->record_size);
+      KDR_FAIL_IF(m->record_size != mi[i].size || m->self_ptr != p || m->meta_idx != i, kBad);
+      KDR_FAIL_IF(m->entry_count < 0 || KDR_META_HEAD_SIZE + int64_t{KDR_ENTRY_SIZE} * m->entry_count > m->record_size,
+                  kBad);
       sorted_.push_back({p, i});
     }
     std::sort(sorted_.begin(), sorted_.end());
     for (size_t i = 1; i < sorted_.size(); ++i) {
       const kdr_meta* prev = at<kdr_meta>(lib_, sorted_[i - 1].first);
-      BAD_IF(int64_t{sorted_[i - 1].first} + prev->record_size > sorted_[i].first);  // overlap
+      KDR_FAIL_IF(int64_t{sorted_[i - 1].first} + prev->record_size > sorted_[i].first, kBad);  // overlap
     }
     return KDR_OK;
   }
@@ -123,17 +120,19 @@ class Validator {
     const int64_t area_end = int64_t{h_.group_area_ptr} + h_.group_area_size;
     for (int32_t i = 0; i < h_.cur_groups; ++i) {
       const kdr_group_index gi = read_group_index(lib_, i);
-      BAD_IF(gi.ptr < h_.group_area_ptr || gi.size < KDR_GROUP_HEAD_SIZE || gi.ptr + int64_t{gi.size} > area_end);
+      KDR_FAIL_IF(gi.ptr < h_.group_area_ptr || gi.size < KDR_GROUP_HEAD_SIZE || gi.ptr + int64_t{gi.size} > area_end,
+                  kBad);
       const kdr_macrosgroup g = read_group(lib_, gi.ptr);
-      BAD_IF(g.count < 0 || g.count > g.capacity || !has_nul(g.name, KDR_NAME_LEN) || !string_ok(g.desc_ptr));
+      KDR_FAIL_IF(g.count < 0 || g.count > g.capacity || !has_nul(g.name, KDR_NAME_LEN) || !string_ok(g.desc_ptr),
+                  kBad);
       const int64_t arr = 4 * int64_t{g.count};
-      BAD_IF(g.by_name_off < KDR_GROUP_HEAD_SIZE || g.by_name_off + arr > gi.size);
-      BAD_IF(g.by_value_off < KDR_GROUP_HEAD_SIZE || g.by_value_off + arr > gi.size);
+      KDR_FAIL_IF(g.by_name_off < KDR_GROUP_HEAD_SIZE || g.by_name_off + arr > gi.size, kBad);
+      KDR_FAIL_IF(g.by_value_off < KDR_GROUP_HEAD_SIZE || g.by_value_off + arr > gi.size, kBad);
       const uint8_t* rec = data_area(lib_) + gi.ptr;
       for (int32_t k = 0; k < g.count; ++k) {
         const int32_t a = read_i32(rec + g.by_name_off + 4 * k);
         const int32_t b = read_i32(rec + g.by_value_off + 4 * k);
-        BAD_IF(a < 0 || a >= h_.cur_macros || b < 0 || b >= h_.cur_macros);
+        KDR_FAIL_IF(a < 0 || a >= h_.cur_macros || b < 0 || b >= h_.cur_macros, kBad);
       }
       groups_.push_back(gi.ptr);
     }
@@ -142,34 +141,35 @@ class Validator {
 
   int check_meta(int32_t idx) const {
     const kdr_meta* m = at<kdr_meta>(lib_, meta_index(lib_)[idx].ptr);
-    BAD_IF(m->type_id != KDR_TYPE_UNION && m->type_id != KDR_TYPE_STRUCT);
-    BAD_IF(m->type_row != m->type_id);
-    BAD_IF(!has_nul(m->name, KDR_NAME_LEN) || !string_ok(m->desc_ptr) || !string_ok(m->cname_ptr));
-    BAD_IF(m->host_unit < 0 || m->net_unit < 0 || m->custom_size < 0);
-    BAD_IF(!meta_ptr_ok(m->sort_meta_ptr) || !meta_ptr_ok(m->depend_ptr) || !entry_ptr_ok(m->split_key_ptr));
-    BAD_IF(m->pk_count < 0 || int64_t{m->pk_off} + 8 * int64_t{m->pk_count} > m->record_size);
+    KDR_FAIL_IF(!kdr_type_is_composite(m->type_id), kBad);
+    KDR_FAIL_IF(m->type_row != m->type_id, kBad);
+    KDR_FAIL_IF(!has_nul(m->name, KDR_NAME_LEN) || !string_ok(m->desc_ptr) || !string_ok(m->cname_ptr), kBad);
+    KDR_FAIL_IF(m->host_unit < 0 || m->net_unit < 0 || m->custom_size < 0, kBad);
+    KDR_FAIL_IF(!meta_ptr_ok(m->sort_meta_ptr) || !meta_ptr_ok(m->depend_ptr) || !entry_ptr_ok(m->split_key_ptr), kBad);
+    KDR_FAIL_IF(m->pk_count < 0 || int64_t{m->pk_off} + 8 * int64_t{m->pk_count} > m->record_size, kBad);
     if (m->pk_count > 0) {
-      BAD_IF(m->pk_off % 4 != 0 || m->pk_off < KDR_META_HEAD_SIZE + uint32_t(KDR_ENTRY_SIZE) * m->entry_count);
+      KDR_FAIL_IF(m->pk_off % 4 != 0 || m->pk_off < KDR_META_HEAD_SIZE + uint32_t(KDR_ENTRY_SIZE) * m->entry_count,
+                  kBad);
       const uint8_t* pk = reinterpret_cast<const uint8_t*>(m) + m->pk_off;
       for (int32_t k = 0; k < m->pk_count; ++k) {
         uint32_t p;
         std::memcpy(&p, pk + 8 * k, 4);
-        BAD_IF(p == KDR_PTR_NONE || !entry_ptr_ok(p));
+        KDR_FAIL_IF(p == KDR_PTR_NONE || !entry_ptr_ok(p), kBad);
       }
     }
-    BAD_IF(!field_ok(m, m->st_width, m->st_host_off, m->st_net_off, m->st_type_row));
-    BAD_IF(m->vi_width < 0 || m->vi_width > 8);
-    BAD_IF(m->vi_width > 0 && (m->vi_net_off < 0 || !host_field_ok(m, m->vi_host_off, m->vi_width)));
+    KDR_FAIL_IF(!field_ok(m, m->st_width, m->st_host_off, m->st_net_off, m->st_type_row), kBad);
+    KDR_FAIL_IF(m->vi_width < 0 || m->vi_width > 8, kBad);
+    KDR_FAIL_IF(m->vi_width > 0 && (m->vi_net_off < 0 || !host_field_ok(m, m->vi_host_off, m->vi_width)), kBad);
     const kdr_entry* e = entries_of(m);
-    for (int32_t i = 0; i < m->entry_count; ++i) CHECK(check_entry(m, e[i]));
+    for (int32_t i = 0; i < m->entry_count; ++i) KDR_TRY(check_entry(m, e[i]));
     // Unpacking reads an entry's count and selector fields from the host
     // data it has produced so far: they must lie before the entry and every
     // entry after it, or they would be read before they hold their value.
     int64_t later_start = INT64_MAX;  // the lowest host offset from entry i on
     for (int32_t i = m->entry_count - 1; i >= 0; --i) {
       later_start = std::min<int64_t>(later_start, e[i].host_off);
-      BAD_IF(e[i].refer_width > 0 && int64_t{e[i].refer_host_off} + e[i].refer_width > later_start);
-      BAD_IF(e[i].select_width > 0 && int64_t{e[i].select_host_off} + e[i].select_width > later_start);
+      KDR_FAIL_IF(e[i].refer_width > 0 && int64_t{e[i].refer_host_off} + e[i].refer_width > later_start, kBad);
+      KDR_FAIL_IF(e[i].select_width > 0 && int64_t{e[i].select_host_off} + e[i].select_width > later_start, kBad);
     }
     return KDR_OK;
   }
@@ -187,41 +187,41 @@ class Validator {
   }
 
   int check_entry(const kdr_meta* m, const kdr_entry& e) const {
-    BAD_IF(!has_nul(e.name, KDR_NAME_LEN));
-    BAD_IF(e.type_row < 0 || e.type_row >= KDR_TYPE_ROWS || kdr_get_type_row(e.type_row)->id != e.type_id);
-    BAD_IF(e.host_off < 0 || e.count < 0 || e.host_unit < 0 || e.net_unit < 0 || e.custom_unit < 0);
+    KDR_FAIL_IF(!has_nul(e.name, KDR_NAME_LEN), kBad);
+    KDR_FAIL_IF(e.type_row < 0 || e.type_row >= KDR_TYPE_ROWS || kdr_get_type_row(e.type_row)->id != e.type_id, kBad);
+    KDR_FAIL_IF(e.host_off < 0 || e.count < 0 || e.host_unit < 0 || e.net_unit < 0 || e.custom_unit < 0, kBad);
     int64_t unit = e.host_unit;
-    if (e.type_id == KDR_TYPE_UNION || e.type_id == KDR_TYPE_STRUCT) {
+    if (is_composite(&e)) {
       const int32_t mi = meta_at(e.meta_ptr);
-      BAD_IF(mi < 0);
+      KDR_FAIL_IF(mi < 0, kBad);
       const kdr_meta* n = at<kdr_meta>(lib_, meta_index(lib_)[mi].ptr);
-      BAD_IF(n->type_id != e.type_id || n->host_unit != e.host_unit);
+      KDR_FAIL_IF(n->type_id != e.type_id || n->host_unit != e.host_unit, kBad);
       if (e.type_id == KDR_TYPE_UNION) {
-        BAD_IF(e.select_width < 1 || e.select_width > 8);
+        KDR_FAIL_IF(e.select_width < 1 || e.select_width > 8, kBad);
       }
-    } else if (e.type_id == KDR_TYPE_STRING || e.type_id == KDR_TYPE_WSTRING) {
+    } else if (is_string(&e)) {
       unit = e.custom_unit;
-      BAD_IF(!valid_width(e.si_width));
+      KDR_FAIL_IF(!valid_width(e.si_width), kBad);
     } else {
       // Values are read by their type's size: the unit must be exactly that.
-      BAD_IF(e.host_unit != kdr_get_type_row(e.type_row)->size || e.net_unit != e.host_unit);
-      BAD_IF(e.meta_ptr != KDR_PTR_NONE);
+      KDR_FAIL_IF(e.host_unit != kdr_get_type_row(e.type_row)->size || e.net_unit != e.host_unit, kBad);
+      KDR_FAIL_IF(e.meta_ptr != KDR_PTR_NONE, kBad);
     }
     // An open array (count 0) takes no room in the meta; it runs on in the buffer.
-    BAD_IF(e.host_off + unit * e.count > m->host_unit);
-    BAD_IF(e.refer_width < 0 || e.refer_width > 8);
-    BAD_IF(e.refer_width > 0 && !host_field_ok(m, e.refer_host_off, e.refer_width));
-    BAD_IF(e.select_width < 0 || e.select_width > 8);
-    BAD_IF(e.select_width > 0 && !host_field_ok(m, e.select_host_off, e.select_width));
-    BAD_IF(!entry_ptr_ok(e.refer_ptr) || !entry_ptr_ok(e.select_ptr));
-    if (e.type_id != KDR_TYPE_STRING && e.type_id != KDR_TYPE_WSTRING) {
+    KDR_FAIL_IF(e.host_off + unit * e.count > m->host_unit, kBad);
+    KDR_FAIL_IF(e.refer_width < 0 || e.refer_width > 8, kBad);
+    KDR_FAIL_IF(e.refer_width > 0 && !host_field_ok(m, e.refer_host_off, e.refer_width), kBad);
+    KDR_FAIL_IF(e.select_width < 0 || e.select_width > 8, kBad);
+    KDR_FAIL_IF(e.select_width > 0 && !host_field_ok(m, e.select_host_off, e.select_width), kBad);
+    KDR_FAIL_IF(!entry_ptr_ok(e.refer_ptr) || !entry_ptr_ok(e.select_ptr), kBad);
+    if (!is_string(&e)) {
       // A length field inside the data may lie before the entry in the parent.
-      BAD_IF(!valid_width(e.si_width) || e.si_type_row < -1 || e.si_type_row >= KDR_TYPE_ROWS);
-      BAD_IF(e.si_width > 0 && e.si_type_row == -1 && e.si_net_off < 0);
+      KDR_FAIL_IF(!valid_width(e.si_width) || e.si_type_row < -1 || e.si_type_row >= KDR_TYPE_ROWS, kBad);
+      KDR_FAIL_IF(e.si_width > 0 && e.si_type_row == -1 && e.si_net_off < 0, kBad);
     }
-    BAD_IF(!bytes_ok(e.default_ptr, e.default_len));
-    BAD_IF(!group_ptr_ok(e.group_ptr));
-    BAD_IF(!string_ok(e.desc_ptr) || !string_ok(e.cname_ptr) || !string_ok(e.custom_ptr));
+    KDR_FAIL_IF(!bytes_ok(e.default_ptr, e.default_len), kBad);
+    KDR_FAIL_IF(!group_ptr_ok(e.group_ptr), kBad);
+    KDR_FAIL_IF(!string_ok(e.desc_ptr) || !string_ok(e.cname_ptr) || !string_ok(e.custom_ptr), kBad);
     return KDR_OK;
   }
 
@@ -229,13 +229,13 @@ class Validator {
     const kdr_id_index* ids = id_index(lib_);
     const kdr_name_index* names = name_index(lib_);
     for (int32_t i = 0; i < h_.cur_metas; ++i) {
-      BAD_IF(ids[i].meta_idx < 0 || ids[i].meta_idx >= h_.cur_metas);
-      BAD_IF(kdr_get_meta_by_index(lib_, ids[i].meta_idx)->id != ids[i].id);
-      BAD_IF(i > 0 && ids[i - 1].id > ids[i].id);
-      BAD_IF(names[i].meta_idx < 0 || names[i].meta_idx >= h_.cur_metas);
-      BAD_IF(!has_nul(names[i].name, KDR_NAME_LEN));
-      BAD_IF(std::strcmp(kdr_get_meta_by_index(lib_, names[i].meta_idx)->name, names[i].name) != 0);
-      BAD_IF(i > 0 && std::strcmp(names[i - 1].name, names[i].name) > 0);
+      KDR_FAIL_IF(ids[i].meta_idx < 0 || ids[i].meta_idx >= h_.cur_metas, kBad);
+      KDR_FAIL_IF(kdr_get_meta_by_index(lib_, ids[i].meta_idx)->id != ids[i].id, kBad);
+      KDR_FAIL_IF(i > 0 && ids[i - 1].id > ids[i].id, kBad);
+      KDR_FAIL_IF(names[i].meta_idx < 0 || names[i].meta_idx >= h_.cur_metas, kBad);
+      KDR_FAIL_IF(!has_nul(names[i].name, KDR_NAME_LEN), kBad);
+      KDR_FAIL_IF(std::strcmp(kdr_get_meta_by_index(lib_, names[i].meta_idx)->name, names[i].name) != 0, kBad);
+      KDR_FAIL_IF(i > 0 && std::strcmp(names[i - 1].name, names[i].name) > 0, kBad);
     }
     return KDR_OK;
   }
@@ -257,9 +257,9 @@ class Validator {
           continue;
         }
         const kdr_entry& e = entries_of(m)[top.second++];
-        if (e.type_id != KDR_TYPE_UNION && e.type_id != KDR_TYPE_STRUCT) continue;
+        if (!is_composite(&e)) continue;
         const int32_t child = meta_at(e.meta_ptr);
-        BAD_IF(state[child] == 1);
+        KDR_FAIL_IF(state[child] == 1, kBad);
         if (state[child] == 0) {
           state[child] = 1;
           stack.push_back({child, 0});

@@ -7,18 +7,23 @@
 #include <algorithm>
 #include <cstring>
 
-#include "byte_order.h"
-#include "host_int.h"
+#include "fail_if.h"
 #include "image.h"
+#include "korvo/base/byte_order.h"
+#include "korvo/kdr/int_field.h"
 #include "korvo/kdr/net.h"
 #include "length_field.h"
-#include "net_plan_check.h"
+#include "net_plain_walk.h"
+#include "string_end.h"
 
 using namespace kdr_internal;
+using korvo::SwapColumn;
+using korvo::SwapOne;
+using korvo::SwapCopy;
+using korvo::ReadBe;
+using korvo::WriteBe;
 
 namespace {
-
-constexpr int32_t kNewest = 0x7FFFFFFF;
 
 struct Frame {
   const kdr_meta* meta;
@@ -41,8 +46,6 @@ struct Frame {
   bool stands_for_union;  // opened in place of a one-member union frame
 };
 
-bool is_string(const kdr_entry* e) { return e->type_id == KDR_TYPE_STRING || e->type_id == KDR_TYPE_WSTRING; }
-
 // kFast false leaves out every shortcut (run_plain, element batches, union
 // frames opened in place): the plain walk the shortcuts are checked against.
 template <bool kToNet, bool kFast>
@@ -50,7 +53,7 @@ class Converter {
  public:
   Converter(kdr_buffer* net, kdr_buffer* host, int32_t version)
       : net_(net->ptr), net_len_(net->len), host_(host->ptr), host_len_(host->len),
-        version_(version == 0 ? kNewest : version) {}
+        version_(kdr_version_limit(version)) {}
 
   int64_t net_pos() const { return pos_; }
   int64_t host_used() const { return host_used_; }
@@ -62,7 +65,7 @@ class Converter {
     while (depth_ > 0) {
       Frame& f = stack_[depth_ - 1];
       // Plain entries are numbers and byte runs: struct and union entries never are.
-      if (kFast && f.member < 0 && f.next < f.meta->entry_count && entries_of(f.meta)[f.next].type_id >= 2) {
+      if (kFast && f.member < 0 && f.next < f.meta->entry_count && !is_composite(&entries_of(f.meta)[f.next])) {
         run_plain(f);
       }
       const kdr_entry* e = next_frame_entry(f);
@@ -120,9 +123,9 @@ class Converter {
             uint8_t* h = host + b + e->host_off;
             uint8_t* w = net + pos + noff;
             if (kToNet) {
-              swap_column(w, f.plain_net, h, stride, n, e->host_unit, e->count);
+              SwapColumn(w, f.plain_net, h, stride, n, e->host_unit, e->count);
             } else {
-              swap_column(h, stride, w, f.plain_net, n, e->host_unit, e->count);
+              SwapColumn(h, stride, w, f.plain_net, n, e->host_unit, e->count);
             }
             noff += int64_t{e->host_unit} * e->count;
           }
@@ -144,9 +147,9 @@ class Converter {
           uint8_t* dst = kToNet ? net + pos : host + start;
           const uint8_t* src = kToNet ? host + start : net + pos;
           if (e->count == 1) {
-            swap_one(dst, src, e->host_unit);
+            SwapOne(dst, src, e->host_unit);
           } else {
-            swap_copy(dst, src, e->count, e->host_unit);
+            SwapCopy(dst, src, e->count, e->host_unit);
           }
           pos += int64_t{e->host_unit} * e->count;
         }
@@ -179,7 +182,7 @@ class Converter {
     for (; i < n; ++i) {
       const kdr_entry* e = &es[i];
       int32_t count = e->count;
-      if (e->refer_width < 0 || e->type_id < 2 || is_string(e) || e->version > version ||
+      if (e->refer_width < 0 || is_composite(e) || is_string(e) || e->version > version ||
           (e->flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER))) {
         break;
       }
@@ -192,7 +195,7 @@ class Converter {
           fits = false;
           break;
         }
-        count = read_host_int(host + off, e->refer_width);
+        count = kdr_read_host_int(host + off, e->refer_width);
         if (e->count > 0 && count > e->count) {
           fits = false;
           break;
@@ -215,9 +218,9 @@ class Converter {
       uint8_t* dst = kToNet ? net + pos : host + start;
       const uint8_t* src = kToNet ? host + start : net + pos;
       if (count == 1) {
-        swap_one(dst, src, unit);
+        SwapOne(dst, src, unit);
       } else {
-        swap_copy(dst, src, count, unit);
+        SwapCopy(dst, src, count, unit);
       }
       pos += total;
       used = std::max(used, start + total);
@@ -267,12 +270,12 @@ class Converter {
       if (kToNet) {
         const int64_t off = host_base + m->vi_host_off;
         if (off + m->vi_width > host_len_) return KDR_ERR_HOST_NO_SPACE;
-        v = read_host_int(host_ + off, m->vi_width);
+        v = kdr_read_host_int(host_ + off, m->vi_width);
         if (v < m->vi_min) return KDR_ERR_BAD_VERSION_INDICATOR;
       } else {
         const int64_t off = f.data_start + m->vi_net_off;
         // Data too short to hold the indicator keeps the version inherited.
-        if (off + m->vi_width <= net_len_) v = net_int(read_be(net_ + off, m->vi_width), m->vi_width);
+        if (off + m->vi_width <= net_len_) v = kdr_net_int(ReadBe(net_ + off, m->vi_width), m->vi_width);
       }
       f.version = std::min(v, version);
     }
@@ -313,9 +316,9 @@ class Converter {
         const uint64_t value = static_cast<uint64_t>(pos_ - f.data_start);
         // A length its field cannot hold would mislead every reader.
         if (w < 8 && value >> (8 * w) != 0) return KDR_ERR_VALUE_OUT_OF_RANGE;
-        write_be(net_ + f.len_pos, w, value);
+        WriteBe(net_ + f.len_pos, w, value);
       } else {
-        const uint64_t value = read_be(net_ + f.len_pos, w);
+        const uint64_t value = ReadBe(net_ + f.len_pos, w);
         if (value > static_cast<uint64_t>(net_len_ - f.data_start)) return KDR_ERR_NET_NO_SPACE;
         const int64_t end = f.data_start + static_cast<int64_t>(value);
         // Bytes this version does not know are skipped; a length short of
@@ -341,7 +344,7 @@ class Converter {
   int convert_entry(Frame& f, const kdr_entry* e) {
     const int64_t start = f.host_base + e->host_off;
     // Fast path: a number or byte run of its declared count, in this version.
-    if (e->refer_width == 0 && e->count > 0 && e->type_id >= 2 && !is_string(e) && e->version <= f.version &&
+    if (e->refer_width == 0 && e->count > 0 && !is_composite(e) && !is_string(e) && e->version <= f.version &&
         !(e->flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER))) {
       note_host(start + int64_t{e->host_unit} * e->count);
       return convert_basic(e, start, e->count);
@@ -352,7 +355,7 @@ class Converter {
     if (e->refer_width > 0) {
       const int64_t off = f.host_base + e->refer_host_off;
       if (off + e->refer_width > host_len_) return KDR_ERR_HOST_NO_SPACE;
-      count = read_host_int(host_ + off, e->refer_width);
+      count = kdr_read_host_int(host_ + off, e->refer_width);
       if (e->count > 0 && count > e->count) return KDR_ERR_BAD_REFER;
     }
     const int64_t unit = is_string(e) ? (e->custom_unit > 0 ? e->custom_unit : host_len_ - start) : e->host_unit;
@@ -367,7 +370,7 @@ class Converter {
         // A selector of no width is still read as one byte: it must be there.
         if (off + std::max(e->select_width, 1) > host_len_) return KDR_ERR_HOST_NO_SPACE;
         const kdr_meta* u = nested_meta(f.meta, e);
-        const int32_t m = select_union_member(u, read_host_int(host_ + off, e->select_width));
+        const int32_t m = select_union_member(u, kdr_read_host_int(host_ + off, e->select_width));
         // No member, or one newer than the data: the union is left out.
         if (m < 0 || entries_of(u)[m].version > f.version) return KDR_OK;
         note_host(extent);
@@ -409,11 +412,11 @@ class Converter {
     if (kToNet) {
       if (start + total > host_len_) return KDR_ERR_HOST_NO_SPACE;
       if (pos_ + total > net_len_) return KDR_ERR_NET_NO_SPACE;
-      swap_copy(net_ + pos_, host_ + start, count, unit);
+      SwapCopy(net_ + pos_, host_ + start, count, unit);
     } else {
       if (pos_ + total > net_len_) return KDR_ERR_NET_NO_SPACE;
       if (start + total > host_len_) return KDR_ERR_HOST_NO_SPACE;
-      swap_copy(host_ + start, net_ + pos_, count, unit);
+      SwapCopy(host_ + start, net_ + pos_, count, unit);
     }
     pos_ += total;
     return KDR_OK;
@@ -437,7 +440,7 @@ class Converter {
     const int64_t bytes = terminated_length(host_ + s, avail, wide);
     if (bytes < 0) return unit > avail ? KDR_ERR_HOST_NO_SPACE : KDR_ERR_STRING_TOO_LONG;
     if (pos_ + w + bytes > net_len_) return KDR_ERR_NET_NO_SPACE;
-    if (w > 0) write_be(net_ + pos_, w, static_cast<uint64_t>(bytes));
+    if (w > 0) WriteBe(net_ + pos_, w, static_cast<uint64_t>(bytes));
     std::memcpy(net_ + pos_ + w, host_ + s, static_cast<size_t>(bytes));
     pos_ += w + bytes;
     return KDR_OK;
@@ -447,7 +450,7 @@ class Converter {
     int64_t bytes;
     if (w > 0) {
       if (pos_ + w + 1 > net_len_) return KDR_ERR_NET_NO_SPACE;
-      const uint64_t value = read_be(net_ + pos_, w);
+      const uint64_t value = ReadBe(net_ + pos_, w);
       if (value < (wide ? 2u : 1u) || value > static_cast<uint64_t>(net_len_ - pos_ - w)) {
         return KDR_ERR_NET_NO_SPACE;
       }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 
+#include "fail_if.h"
 #include "image.h"
 #include "korvo/kdr/error.h"
 #include "korvo/kdr/plan.h"
@@ -21,15 +22,12 @@ using namespace kdr_internal;
 
 namespace {
 
-constexpr int32_t kNewest = 0x7FFFFFFF;
 constexpr size_t kMaxSteps = 1u << 16;  // beyond this a meta is left to the walk
 constexpr int32_t kNoVersion = INT32_MIN;
 constexpr int64_t kShuffleMax = 32;     // bytes of one shuffle step
 constexpr int64_t kDenseUnionMax = 256;  // selector values in a direct table
 
 bool fits32(int64_t v) { return v >= 0 && v <= INT32_MAX; }
-bool is_string(const kdr_entry* e) { return e->type_id == KDR_TYPE_STRING || e->type_id == KDR_TYPE_WSTRING; }
-
 struct FrameCode {
   int32_t seen;   // highest version the frame compares with, kNoVersion if none
   int32_t body;   // first step of an element after the length field and guard
@@ -38,7 +36,7 @@ struct FrameCode {
 
 class Builder {
  public:
-  explicit Builder(kdr_plan* p) : p_(p), v_(p->version == 0 ? kNewest : p->version) {}
+  explicit Builder(kdr_plan* p) : p_(p), v_(kdr_version_limit(p->version)) {}
 
   void build() {
     const kdr_meta* m = p_->meta;
@@ -167,7 +165,7 @@ class Builder {
     const kdr_entry* es = entries_of(m);
     for (int32_t i = 0; i < m->entry_count; ++i) {
       if (member >= 0 && i != member) continue;
-      if ((es[i].type_id == KDR_TYPE_STRUCT || es[i].type_id == KDR_TYPE_UNION) && es[i].si_width > 0) return true;
+      if (is_composite(&es[i]) && es[i].si_width > 0) return true;
     }
     return false;
   }
@@ -342,7 +340,7 @@ class Builder {
     for (int32_t i = 0; i < nested->entry_count; ++i) {
       const kdr_entry& c = es[i];
       if (c.flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER)) continue;
-      if (c.type_id < 2 || is_string(&c) || c.refer_width > 0 || c.count < 1 || c.version > v_ ||
+      if (is_composite(&c) || is_string(&c) || c.refer_width > 0 || c.count < 1 || c.version > v_ ||
           c.host_unit < 0 || c.host_unit > 255 || c.host_off < 0) {
         p_->cells.resize(static_cast<size_t>(shape.first_cell));
         return false;

@@ -1,4 +1,4 @@
-// kdr_plan_emit_cpp: a compiled plan written out as C++ conversion functions.
+// kdr_cxx::emit_plan: a compiled plan written out as C++ conversion functions.
 //
 // Each step becomes one block with its offsets as constants, in step order;
 // union selections become switches that jump to their members' blocks. The
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "byte_order.h"
+#include "fail_if.h"
 #include "image.h"
+#include "korvo/kdr/cxx/plan_emit.h"
 #include "korvo/kdr/error.h"
-#include "korvo/kdr/plan_emit.h"
 #include "net_plan.h"
 
 using namespace kdr_internal;
@@ -51,7 +51,6 @@ bool uses(const std::string& text, const std::string& name) {
 std::string host_at(int64_t off) { return off ? "h + " + std::to_string(off) : std::string("h"); }
 
 const char* word_type(int32_t unit) { return unit == 2 ? "uint16_t" : unit == 4 ? "uint32_t" : "uint64_t"; }
-const char* swap_name(int32_t unit) { return unit == 2 ? "swap16" : unit == 4 ? "swap32" : "swap64"; }
 
 // Writes one direction of one plan.
 class Emitter {
@@ -185,9 +184,9 @@ class Emitter {
     if (unit == 1) {
       put("  std::memcpy(%s, %s, %lld);\n", d.c_str(), r.c_str(), static_cast<long long>(total));
     } else if (unit == 2 || unit == 4 || unit == 8) {
-      put("  swap_words<%s, %s>(%s, %s, %d);\n", word_type(unit), swap_name(unit), d.c_str(), r.c_str(), count);
+      put("  korvo::SwapWords<%s>(%s, %s, %d);\n", word_type(unit), d.c_str(), r.c_str(), count);
     } else {
-      put("  swap_copy(%s, %s, %d, %d);\n", d.c_str(), r.c_str(), count, unit);
+      put("  korvo::SwapCopy(%s, %s, %d, %d);\n", d.c_str(), r.c_str(), count, unit);
     }
     put("  pos += %lld;\n", static_cast<long long>(total));
   }
@@ -202,8 +201,8 @@ class Emitter {
     for (int32_t k = 0; k < s.aux4; ++k, item += 3) {
       const int32_t w = item[1] == 2 || item[1] == 4 ? item[1] : 8;
       const std::string at = item[0] ? " + " + std::to_string(item[0]) : std::string();
-      put("  swap_words<%s, %s>(%s%s, %s%s, %d);\n", word_type(w), swap_name(w), dst.c_str(), at.c_str(), src.c_str(),
-          at.c_str(), item[2]);
+      put("  korvo::SwapWords<%s>(%s%s, %s%s, %d);\n", word_type(w), dst.c_str(), at.c_str(), src.c_str(), at.c_str(),
+          item[2]);
     }
     put("  pos += %d;\n", s.count);
   }
@@ -211,7 +210,7 @@ class Emitter {
   // An array of unit-byte elements at host h_off counted by the host field
   // at `field` (w bytes, inside the buffer), at most `declared`.
   void counted(int32_t h_off, int32_t field, int32_t w, int32_t unit, int32_t declared) {
-    put("  {\n    const int32_t c = read_host_int(h + %d, %d);\n", field, w);
+    put("  {\n    const int32_t c = kdr_read_host_int(h + %d, %d);\n", field, w);
     if (declared > 0) {
       put("    if (c > %d) return false;\n", declared);
       note(h_off + unit * declared, "    ");
@@ -225,7 +224,7 @@ class Emitter {
     if (unit == 1) {
       put("      std::memcpy(%s, %s, static_cast<size_t>(t));\n", dst.c_str(), src.c_str());
     } else {
-      put("      swap_copy(%s, %s, c, %d);\n", dst.c_str(), src.c_str(), unit);
+      put("      korvo::SwapCopy(%s, %s, c, %d);\n", dst.c_str(), src.c_str(), unit);
     }
     put("      pos += t;\n    }\n  }\n");
   }
@@ -236,11 +235,11 @@ class Emitter {
     put("  // %zu: version indicator\n", i);
     if (to_net_) {
       put("  if (%d > hl) return false;\n", s.host_off + s.unit);
-      put("  {\n    const int32_t v = read_host_int(h + %d, %d);\n", s.host_off, s.unit);
+      put("  {\n    const int32_t v = kdr_read_host_int(h + %d, %d);\n", s.host_off, s.unit);
       put("    if (v < %d || v < %d) return false;\n  }\n", s.aux3, s.aux2);
     } else {
-      put("  if (pos + %d <= nl && net_int(read_be(n + pos + %d, %d), %d) < %d) return false;\n", s.aux + s.unit,
-          s.aux, s.unit, s.unit, s.aux2);
+      put("  if (pos + %d <= nl && kdr_net_int(korvo::ReadBe(n + pos + %d, %d), %d) < %d) return false;\n",
+          s.aux + s.unit, s.aux, s.unit, s.unit, s.aux2);
     }
   }
 
@@ -256,7 +255,7 @@ class Emitter {
     };
     put("  // %zu: union on the selector at host %d\n", i, s.aux);
     put("  if (%d > hl) return false;\n", s.aux + s.unit);
-    put("  switch (read_host_int(h + %d, %d)) {\n", s.aux, s.unit);
+    put("  switch (kdr_read_host_int(h + %d, %d)) {\n", s.aux, s.unit);
     for (int32_t rel = 0; rel < u.dense; ++rel) {
       put("    case %lld: ", static_cast<long long>(int64_t{u.lo} + rel));
       go(p_.targets[static_cast<size_t>(u.dense_first + rel)]);
@@ -282,9 +281,9 @@ class Emitter {
     put("  if (%d > nl) return false;\n", at + w);
     if (to_net_) {
       if (w < 8) put("  if (pos >> %d != 0) return false;\n", 8 * w);
-      put("  write_be(n + %d, %d, static_cast<uint64_t>(pos));\n", at, w);
+      put("  korvo::WriteBe(n + %d, %d, static_cast<uint64_t>(pos));\n", at, w);
     } else {
-      put("  {\n    const uint64_t v = read_be(n + %d, %d);\n", at, w);
+      put("  {\n    const uint64_t v = korvo::ReadBe(n + %d, %d);\n", at, w);
       put("    if (v > static_cast<uint64_t>(nl) || static_cast<int64_t>(v) < pos) return false;\n");
       put("    pos = static_cast<int64_t>(v);\n  }\n");
     }
@@ -299,11 +298,18 @@ class Emitter {
 
 }  // namespace
 
-int kdr_plan_emit_cpp(const kdr_plan* plan, const char* function_prefix, std::string* out) {
+namespace kdr_cxx {
+
+int emit_plan(const kdr_plan* plan, const char* function_prefix, std::string* out) {
   KDR_FAIL_IF(!plan || !function_prefix || !out || !is_identifier(function_prefix), KDR_ERR_BAD_ARG);
   const std::string prefix(function_prefix);
   std::string text;
-  text += "namespace " + prefix + "_steps {\n\nusing namespace kdr_internal;\n\n";
+  // The public headers the written code uses: byte order from korvo_base,
+  // the integer fields and the walk from KDR.
+  text += "#include <algorithm>\n#include <cstdint>\n#include <cstring>\n\n"
+          "#include \"korvo/base/byte_order.h\"\n#include \"korvo/kdr/error.h\"\n"
+          "#include \"korvo/kdr/int_field.h\"\n#include \"korvo/kdr/net.h\"\n\n";
+  text += "namespace " + prefix + "_steps {\n\n";
   if (!Emitter(*plan, true, &text).run() || !Emitter(*plan, false, &text).run()) {
     return KDR_ERR_BAD_META_TYPE;
   }
@@ -332,3 +338,5 @@ int kdr_plan_emit_cpp(const kdr_plan* plan, const char* function_prefix, std::st
   out->append(text);
   return KDR_OK;
 }
+
+}  // namespace kdr_cxx

@@ -9,14 +9,21 @@
 #include <algorithm>
 #include <cstring>
 
-#include "byte_order.h"
-#include "host_int.h"
+#include "fail_if.h"
 #include "image.h"
+#include "korvo/base/byte_order.h"
 #include "korvo/kdr/error.h"
+#include "korvo/kdr/int_field.h"
 #include "korvo/kdr/plan.h"
 #include "net_plan.h"
+#include "string_end.h"
 
 using namespace kdr_internal;
+using korvo::SwapWords;
+using korvo::SwapColumn;
+using korvo::SwapCopy;
+using korvo::ReadBe;
+using korvo::WriteBe;
 
 namespace {
 
@@ -90,13 +97,13 @@ class PlanRunner {
           uint8_t* dst = kToNet ? net + pos : host + h;
           const uint8_t* src = kToNet ? host + h : net + pos;
           if (op == kOpSwap4) {
-            swap_words<uint32_t, swap32>(dst, src, s.count);
+            SwapWords<uint32_t>(dst, src, s.count);
           } else if (op == kOpSwap2) {
-            swap_words<uint16_t, swap16>(dst, src, s.count);
+            SwapWords<uint16_t>(dst, src, s.count);
           } else if (op == kOpSwap8) {
-            swap_words<uint64_t, swap64>(dst, src, s.count);
+            SwapWords<uint64_t>(dst, src, s.count);
           } else {
-            swap_copy(dst, src, s.count, s.unit);
+            SwapCopy(dst, src, s.count, s.unit);
           }
           pos += total;
           if (op == kOpRunCounted) {
@@ -118,13 +125,13 @@ class PlanRunner {
             uint8_t* at = dst + item[0];
             switch (item[1]) {
               case 2:
-                swap_words<uint16_t, swap16>(at, at, item[2]);
+                SwapWords<uint16_t>(at, at, item[2]);
                 break;
               case 4:
-                swap_words<uint32_t, swap32>(at, at, item[2]);
+                SwapWords<uint32_t>(at, at, item[2]);
                 break;
               default:
-                swap_words<uint64_t, swap64>(at, at, item[2]);
+                SwapWords<uint64_t>(at, at, item[2]);
             }
           }
           pos += total;
@@ -206,7 +213,7 @@ class PlanRunner {
           if (s.unit > 0) {
             const int64_t off = hb + s.aux;
             if (off + s.unit > host_len) return false;
-            count = read_host_int(host + off, s.unit);
+            count = kdr_read_host_int(host + off, s.unit);
             if (s.count > 0 && count > s.count) return false;
           }
           used = std::max(used, hb + s.host_off + int64_t{s.aux3} * (s.count > 0 ? s.count : std::max(count, 0)));
@@ -279,7 +286,7 @@ class PlanRunner {
     const int64_t off = hb + s.aux;
     if (off + s.unit > host_len_) return Pick{nullptr, 0};
     const PlanUnion& u = p_.unions[static_cast<size_t>(s.aux2)];
-    const int32_t v = read_host_int(host_ + off, s.unit);
+    const int32_t v = kdr_read_host_int(host_ + off, s.unit);
     const int32_t* targets = p_.targets.data();
     const int64_t rel = int64_t{v} - u.lo;
     int32_t to;
@@ -301,12 +308,12 @@ class PlanRunner {
     if (kToNet) {
       const int64_t off = hb + s.host_off;
       if (off + s.unit > host_len_) return false;
-      v = read_host_int(host_ + off, s.unit);
+      v = kdr_read_host_int(host_ + off, s.unit);
       if (v < s.aux3) return false;
     } else {
       const int64_t off = pos + s.aux;
       if (off + s.unit > net_len_) return true;  // too short to hold it: inherited
-      v = net_int(read_be(net_ + off, s.unit), s.unit);
+      v = kdr_net_int(ReadBe(net_ + off, s.unit), s.unit);
     }
     return v >= s.aux2;
   }
@@ -343,10 +350,10 @@ class PlanRunner {
     if (kToNet) {
       const uint64_t value = static_cast<uint64_t>(pos - start);
       if (w < 8 && value >> (8 * w) != 0) return -1;
-      write_be(net_ + at, w, value);
+      WriteBe(net_ + at, w, value);
       return pos;
     }
-    const uint64_t value = read_be(net_ + at, w);
+    const uint64_t value = ReadBe(net_ + at, w);
     if (value > static_cast<uint64_t>(net_len_ - start)) return -1;
     const int64_t end = start + static_cast<int64_t>(value);
     return end < pos ? -1 : end;
@@ -360,7 +367,7 @@ class PlanRunner {
     if (s.unit > 0) {
       const int64_t off = hb + s.aux;
       if (off + s.unit > host_len_) return Moved{-1, 0};
-      count = read_host_int(host_ + off, s.unit);
+      count = kdr_read_host_int(host_ + off, s.unit);
       if (s.count > 0 && count > s.count) return Moved{-1, 0};
     }
     const int64_t start = hb + s.host_off;
@@ -375,9 +382,9 @@ class PlanRunner {
       uint8_t* h = host_ + start + cell->host_off;
       uint8_t* n = net_ + pos + cell->net_off;
       if (kToNet) {
-        swap_column(n, shape.net_bytes, h, stride, count, cell->unit, cell->count);
+        SwapColumn(n, shape.net_bytes, h, stride, count, cell->unit, cell->count);
       } else {
-        swap_column(h, stride, n, shape.net_bytes, count, cell->unit, cell->count);
+        SwapColumn(h, stride, n, shape.net_bytes, count, cell->unit, cell->count);
       }
     }
     return Moved{pos + int64_t{count} * shape.net_bytes, std::max(reach, last + shape.host_end)};
@@ -386,7 +393,7 @@ class PlanRunner {
   // An array of `unit`-byte elements at host offset h, counted by the host
   // field at `field` (width w, inside the buffer), at most `declared`.
   Moved counted(int64_t h, int64_t field, int32_t w, int32_t unit, int32_t declared, int64_t pos) {
-    const int32_t count = read_host_int(host_ + field, w);
+    const int32_t count = kdr_read_host_int(host_ + field, w);
     if (declared > 0 && count > declared) return Moved{-1, 0};
     const int64_t reach = h + int64_t{unit} * (declared > 0 ? declared : std::max(count, 0));
     if (count < 1) return Moved{pos, reach};
@@ -397,7 +404,7 @@ class PlanRunner {
     if (unit == 1) {
       std::memcpy(dst, src, static_cast<size_t>(total));
     } else {
-      swap_copy(dst, src, count, unit);
+      SwapCopy(dst, src, count, unit);
     }
     return Moved{pos + total, reach};
   }
@@ -407,7 +414,7 @@ class PlanRunner {
     const int64_t avail = std::min(unit, host_len_ - s);
     const int64_t bytes = terminated_length(host_ + s, avail, wide);
     if (bytes < 0 || pos + w + bytes > net_len_) return -1;
-    if (w > 0) write_be(net_ + pos, w, static_cast<uint64_t>(bytes));
+    if (w > 0) WriteBe(net_ + pos, w, static_cast<uint64_t>(bytes));
     std::memcpy(net_ + pos + w, host_ + s, static_cast<size_t>(bytes));
     return pos + w + bytes;
   }
@@ -416,7 +423,7 @@ class PlanRunner {
     int64_t bytes;
     if (w > 0) {
       if (pos + w + 1 > net_len_) return -1;
-      const uint64_t value = read_be(net_ + pos, w);
+      const uint64_t value = ReadBe(net_ + pos, w);
       if (value < (wide ? 2u : 1u) || value > static_cast<uint64_t>(net_len_ - pos - w)) return -1;
       bytes = static_cast<int64_t>(value);
       if (bytes > unit) return -1;

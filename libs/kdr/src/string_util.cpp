@@ -1,6 +1,7 @@
 // Small string helpers: trimming, bounded copies, file macro names, quicksort, hash33.
 #include <cstring>
 
+#include "korvo/base/ascii.h"
 #include "korvo/kdr/text.h"
 
 namespace {
@@ -52,8 +53,7 @@ char* kdr_file_macro_name(char* dst, size_t n, const char* path) {
   }
   size_t i = 0;
   for (; name[i] && i + 1 < n; ++i) {
-    char c = name[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const char c = korvo::AsciiUpper(name[i]);
     dst[i] = c == '.' ? '_' : c;
   }
   dst[i] = '\0';

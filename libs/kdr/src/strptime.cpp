@@ -1,6 +1,7 @@
 // kdr_strptime: the time-text parser behind the date and time conversions.
 #include <cstring>
 
+#include "korvo/base/ascii.h"
 #include "korvo/kdr/text.h"
 
 namespace {
@@ -15,11 +16,10 @@ const char* const kMonthsShort[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 // The C library's classifications depend on the locale; these do not.
 bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool starts_with_nocase(const char* text, const char* word) {
   for (; *word; ++word, ++text) {
-    if (lower(*text) != lower(*word)) return false;
+    if (korvo::AsciiLower(*text) != korvo::AsciiLower(*word)) return false;
   }
   return true;
 }

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host_int.h"
+#include "fail_if.h"
 #include "image.h"
+#include "korvo/kdr/int_field.h"
 #include "korvo/kdr/print.h"
 #include "text_sink.h"
 #include "value_format.h"
@@ -39,10 +40,10 @@ class Printer {
   Printer(TextSink& out, const uint8_t* host, int64_t host_len) : out_(out), host_(host), host_len_(host_len) {}
 
   int run(const kdr_meta* root, int32_t version) {
-    if (version == 0) version = root->cur_version;
+    if (version == KDR_VERSION_NEWEST) version = root->cur_version;
     if (root->vi_width > 0) {
       if (int64_t{root->vi_host_off} + root->vi_width > host_len_) return KDR_ERR_HOST_NO_SPACE;
-      const int32_t v = read_host_int(host_ + root->vi_host_off, root->vi_width);
+      const int32_t v = kdr_read_host_int(host_ + root->vi_host_off, root->vi_width);
       if (v < root->vi_min) return KDR_ERR_BAD_VERSION_INDICATOR;
       version = std::min(v, version);
     }
@@ -85,7 +86,7 @@ class Printer {
     if (m->vi_width > 0) {
       const int64_t off = base + m->vi_host_off;
       if (off + m->vi_width > host_len_) return KDR_ERR_HOST_NO_SPACE;
-      const int32_t v = read_host_int(host_ + off, m->vi_width);
+      const int32_t v = kdr_read_host_int(host_ + off, m->vi_width);
       if (v < m->vi_min) return KDR_ERR_BAD_VERSION_INDICATOR;
       version = std::min(v, version);
     }
@@ -102,7 +103,7 @@ class Printer {
     if (e->refer_width > 0) {
       const int64_t off = f.host_base + e->refer_host_off;
       if (off + e->refer_width > host_len_) return KDR_ERR_HOST_NO_SPACE;
-      count = read_host_int(host_ + off, e->refer_width);
+      count = kdr_read_host_int(host_ + off, e->refer_width);
       if (count < 0 || (e->count > 0 && count > e->count)) return KDR_ERR_BAD_REFER;
     }
     if (count == 0) return KDR_OK;
@@ -112,19 +113,20 @@ class Printer {
       const int64_t off = f.host_base + e->select_host_off;
       if (off + e->select_width > host_len_) return KDR_ERR_HOST_NO_SPACE;
       const kdr_meta* u = nested_meta(f.meta, e);
-      const int32_t m = select_member_index(u, read_host_int(host_ + off, e->select_width));
+      const int32_t m = select_member_index(u, kdr_read_host_int(host_ + off, e->select_width));
       if (m < 0 || entries_of(u)[m].version > f.version) return KDR_OK;
       return push(u, e, count, start, f.version, m);
     }
     const kdr_metalib* lib = lib_of(f.meta);
     const char* ind = indent(depth_);
-    if (e->type_id == KDR_TYPE_STRING || e->type_id == KDR_TYPE_WSTRING || e->type_id == 15) {
-      const int64_t unit = e->type_id == 15 ? e->host_unit : (e->custom_unit > 0 ? e->custom_unit : host_len_ - start);
+    if (is_string(e) || e->type_id == KDR_TYPE_DATETIME) {
+      const int64_t unit =
+          e->type_id == KDR_TYPE_DATETIME ? e->host_unit : (e->custom_unit > 0 ? e->custom_unit : host_len_ - start);
       for (int32_t k = 0; k < count; ++k) {
         const int64_t s = start + k * unit;
         int rc = out_.print("\n%s%s=", ind, e->name);
         if (rc != KDR_OK) return rc;
-        if (s >= host_len_ || (e->type_id == 15 && s + unit > host_len_)) return KDR_ERR_HOST_NO_SPACE;
+        if (s >= host_len_ || (e->type_id == KDR_TYPE_DATETIME && s + unit > host_len_)) return KDR_ERR_HOST_NO_SPACE;
         rc = format_value(out_, lib, e, host_ + s, std::min(unit, host_len_ - s));
         if (rc != KDR_OK) return rc;
       }

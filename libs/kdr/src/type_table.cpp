@@ -1,6 +1,5 @@
 // The type table: 31 rows of names, type ids and host sizes.
-#include <cstring>
-
+#include "korvo/base/ascii.h"
 #include "korvo/kdr/types.h"
 
 namespace {
@@ -39,23 +38,13 @@ constexpr kdr_type_row kRows[KDR_TYPE_ROWS] = {
     {"money", "int", "INT", "m", "", 16, 4, 1},
 };
 
-// ASCII-only case folding: type names are ASCII and the locale must not matter.
-bool equal_nocase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-    if (x == 0) return true;
-  }
-}
-
 }  // namespace
 
 int32_t kdr_get_type_by_name(const char* name) {
   if (!name) return -1;
   for (int32_t i = 0; i < KDR_TYPE_ROWS; ++i) {
-    if (equal_nocase(kRows[i].name, name)) return i;
+    // ASCII-only case folding: type names are ASCII and the locale must not matter.
+    if (korvo::EqualNoCase(kRows[i].name, name)) return i;
   }
   return -1;
 }

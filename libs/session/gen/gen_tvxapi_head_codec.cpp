@@ -3,7 +3,7 @@
 #include <string>
 
 #include "korvo/kdr/error.h"
-#include "tvxapi_head_codec_source.h"
+#include "korvo/session_gen/tvxapi_head_codec_source.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "korvo/kdr/error.h"
-#include "tvxapi_description.h"
+#include "korvo/session_gen/tvxapi_description.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

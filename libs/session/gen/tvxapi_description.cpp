@@ -1,5 +1,5 @@
 // The builder-form description of the built-in metalib "tvxapi": TPDU heads, extensions and signatures.
-#include "tvxapi_description.h"
+#include "korvo/session_gen/tvxapi_description.h"
 
 #include "korvo/kdr/builder.h"
 #include "korvo/kdr/metalib.h"
@@ -322,12 +322,15 @@ int build_tvxapi_image(std::vector<uint32_t>* out) {
                  p.string_size + p.group_area_size;
   if (p.total_size != kTvxapiImageSize) return KDR_ERR_BAD_LIB_PARAMS;
   out->assign(static_cast<size_t>(p.total_size + 3) / 4, 0);
-  KDR_TRY(kdr_init_metalib(out->data(), &p));
+  if (const int rc = kdr_init_metalib(out->data(), &p); rc != KDR_OK) return rc;
   auto* lib = reinterpret_cast<kdr_metalib*>(out->data());
 
-  for (const MacroDef& m : kMacros) KDR_TRY(kdr_add_macro(lib, m.name, m.value, m.desc));
+  for (const MacroDef& m : kMacros) {
+    if (const int rc = kdr_add_macro(lib, m.name, m.value, m.desc); rc != KDR_OK) return rc;
+  }
   for (const GroupDef& g : kGroups) {
-    KDR_TRY(kdr_add_macrosgroup(lib, g.name, g.desc, g.members.data(), static_cast<int32_t>(g.members.size())));
+    const int rc = kdr_add_macrosgroup(lib, g.name, g.desc, g.members.data(), static_cast<int32_t>(g.members.size()));
+    if (rc != KDR_OK) return rc;
   }
   for (const MetaDef& m : metas()) {
     kdr_meta_def d{};
@@ -339,7 +342,7 @@ int build_tvxapi_image(std::vector<uint32_t>* out) {
     d.desc = m.desc;
     d.entries = m.entries.data();
     d.entry_count = static_cast<int32_t>(m.entries.size());
-    KDR_TRY(kdr_add_meta(lib, &d));
+    if (const int rc = kdr_add_meta(lib, &d); rc != KDR_OK) return rc;
   }
   // Every area is sized for exactly this content.
   if (lib->meta_free_ptr != lib->str_ptr || lib->str_free_bytes != 0) return KDR_ERR_BAD_LIB_PARAMS;

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "aes_impl.h"
+#include "fail_if.h"
 #include "korvo/session/aes.h"
 
 using namespace tvxapi_detail;
@@ -21,24 +22,19 @@ constexpr int32_t kMarkerFromEnd = 6;  // marker starts 6 bytes before the end
 // Leftovers up to this many bytes still leave room for marker and count in one block.
 constexpr int32_t kShortTailMax = kBlock - kMarkerFromEnd;
 
-#define AES_FAIL_IF(cond, result) \
-  do {                            \
-    if (cond) return (result);    \
-  } while (0)
-
 }  // namespace
 
 int32_t tvxapi_aes_framing_length(int32_t plain_len) {
-  if (plain_len < 1 || plain_len > INT32_MAX - TVXAPI_AES_MAX_OVERHEAD) return -1;
+  TVXAPI_FAIL_IF(plain_len < 1 || plain_len > INT32_MAX - TVXAPI_AES_MAX_OVERHEAD, -1);
   const int32_t rest = plain_len % kBlock;
   return plain_len - rest + (rest <= kShortTailMax ? kBlock : 2 * kBlock);
 }
 
 int tvxapi_aes_encipher(const uint8_t* plain, int32_t plain_len, const tvxapi_aes_key* ctx, uint8_t* out,
                         int32_t* out_len) {
-  AES_FAIL_IF(!plain || !ctx || !out || !out_len, TVXAPI_AES_EINVAL);
+  TVXAPI_FAIL_IF(!plain || !ctx || !out || !out_len, TVXAPI_AES_EINVAL);
   const int32_t total = tvxapi_aes_framing_length(plain_len);
-  AES_FAIL_IF(total < 0, TVXAPI_AES_EINVAL);
+  TVXAPI_FAIL_IF(total < 0, TVXAPI_AES_EINVAL);
 
   const int32_t full = plain_len - plain_len % kBlock;
   const int32_t rest = plain_len - full;
@@ -60,8 +56,8 @@ int tvxapi_aes_encipher(const uint8_t* plain, int32_t plain_len, const tvxapi_ae
 
 int tvxapi_aes_decipher(const uint8_t* cipher, int32_t cipher_len, const tvxapi_aes_key* ctx, uint8_t* out,
                         int32_t* io_len) {
-  AES_FAIL_IF(!cipher || !ctx || !out || !io_len, TVXAPI_AES_EINVAL);
-  AES_FAIL_IF(cipher_len <= 0 || cipher_len % kBlock != 0, TVXAPI_AES_EINVAL);
+  TVXAPI_FAIL_IF(!cipher || !ctx || !out || !io_len, TVXAPI_AES_EINVAL);
+  TVXAPI_FAIL_IF(cipher_len <= 0 || cipher_len % kBlock != 0, TVXAPI_AES_EINVAL);
 
   const aes_path& path = aes_active_path();
   const uint32_t* rk = ctx->dec.rk;
@@ -74,11 +70,11 @@ int tvxapi_aes_decipher(const uint8_t* cipher, int32_t cipher_len, const tvxapi_
   uint8_t tail[kBlock];
   memcpy(iv, last > 0 ? cipher + (last - 1) * kBlock : tvxapi_aes_framing_iv, sizeof iv);
   path.decrypt(rk, cipher + last * kBlock, tail, 1, iv);
-  AES_FAIL_IF(memcmp(tail + kBlock - kMarkerFromEnd, kMarker, sizeof kMarker) != 0, TVXAPI_AES_ETRAILER);
+  TVXAPI_FAIL_IF(memcmp(tail + kBlock - kMarkerFromEnd, kMarker, sizeof kMarker) != 0, TVXAPI_AES_ETRAILER);
   const int32_t pad = tail[kBlock - 1];
-  AES_FAIL_IF(pad > cipher_len, TVXAPI_AES_ETRAILER);
+  TVXAPI_FAIL_IF(pad > cipher_len, TVXAPI_AES_ETRAILER);
   const int32_t plain_len = cipher_len - pad;
-  AES_FAIL_IF(plain_len > *io_len, TVXAPI_AES_EINVAL);
+  TVXAPI_FAIL_IF(plain_len > *io_len, TVXAPI_AES_EINVAL);
 
   // Plaintext ends inside block `end_block` (or exactly at its start).
   const int32_t end_block = plain_len / kBlock;

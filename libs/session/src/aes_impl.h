@@ -3,6 +3,10 @@
 #ifndef KORVO_SESSION_AES_IMPL_H
 #define KORVO_SESSION_AES_IMPL_H
 
+#ifndef KORVO_INTERNAL_KORVO_SESSION
+#error "internal header of korvo_session: include its public headers instead"
+#endif
+
 #include <stddef.h>
 #include <stdint.h>
 

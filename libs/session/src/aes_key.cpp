@@ -3,9 +3,11 @@
 #include "korvo/session/aes.h"
 
 #include "aes_tables.h"
-#include "byte_order.h"
+#include "fail_if.h"
+#include "korvo/base/byte_order.h"
 
 using namespace tvxapi_detail;
+using korvo::LoadLe32;
 
 namespace {
 
@@ -26,9 +28,9 @@ inline uint32_t inv_mix_column(uint32_t w) {
 }  // namespace
 
 int tvxapi_aes_set_key(tvxapi_aes_key* ctx, const uint8_t key[TVX_KEY_LEN]) {
-  if (!ctx || !key) return TVXAPI_AES_EINVAL;
+  TVXAPI_FAIL_IF(!ctx || !key, TVXAPI_AES_EINVAL);
   uint32_t* w = ctx->enc.rk;
-  for (int i = 0; i < 4; ++i) w[i] = load_le32(key + 4 * i);
+  for (int i = 0; i < 4; ++i) w[i] = LoadLe32(key + 4 * i);
   for (int i = 4; i < TVXAPI_AES_SCHEDULE_WORDS; ++i) {
     uint32_t t = w[i - 1];
     if (i % 4 == 0) t = sub_word((t >> 8) | (t << 24)) ^ kRcon[i / 4 - 1];  // RotWord, SubWord, Rcon

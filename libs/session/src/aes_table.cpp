@@ -6,9 +6,12 @@
 
 #include "aes_impl.h"
 #include "aes_tables.h"
-#include "byte_order.h"
+#include "korvo/base/byte_order.h"
 
 namespace tvxapi_detail {
+
+using korvo::LoadLe32;
+using korvo::StoreLe32;
 
 namespace {
 
@@ -91,44 +94,44 @@ inline void decrypt_words(const uint32_t* rk, uint32_t& s0, uint32_t& s1, uint32
 }  // namespace
 
 void aes_table_cbc_encrypt(const uint32_t* rk, const uint8_t* in, uint8_t* out, size_t blocks, uint8_t iv[16]) {
-  uint32_t c0 = load_le32(iv), c1 = load_le32(iv + 4), c2 = load_le32(iv + 8), c3 = load_le32(iv + 12);
+  uint32_t c0 = LoadLe32(iv), c1 = LoadLe32(iv + 4), c2 = LoadLe32(iv + 8), c3 = LoadLe32(iv + 12);
   for (size_t b = 0; b < blocks; ++b, in += 16, out += 16) {
-    c0 ^= load_le32(in);
-    c1 ^= load_le32(in + 4);
-    c2 ^= load_le32(in + 8);
-    c3 ^= load_le32(in + 12);
+    c0 ^= LoadLe32(in);
+    c1 ^= LoadLe32(in + 4);
+    c2 ^= LoadLe32(in + 8);
+    c3 ^= LoadLe32(in + 12);
     encrypt_words(rk, c0, c1, c2, c3);
-    store_le32(out, c0);
-    store_le32(out + 4, c1);
-    store_le32(out + 8, c2);
-    store_le32(out + 12, c3);
+    StoreLe32(out, c0);
+    StoreLe32(out + 4, c1);
+    StoreLe32(out + 8, c2);
+    StoreLe32(out + 12, c3);
   }
-  store_le32(iv, c0);
-  store_le32(iv + 4, c1);
-  store_le32(iv + 8, c2);
-  store_le32(iv + 12, c3);
+  StoreLe32(iv, c0);
+  StoreLe32(iv + 4, c1);
+  StoreLe32(iv + 8, c2);
+  StoreLe32(iv + 12, c3);
 }
 
 void aes_table_cbc_decrypt(const uint32_t* rk, const uint8_t* in, uint8_t* out, size_t blocks, uint8_t iv[16]) {
-  uint32_t p0 = load_le32(iv), p1 = load_le32(iv + 4), p2 = load_le32(iv + 8), p3 = load_le32(iv + 12);
+  uint32_t p0 = LoadLe32(iv), p1 = LoadLe32(iv + 4), p2 = LoadLe32(iv + 8), p3 = LoadLe32(iv + 12);
   for (size_t b = 0; b < blocks; ++b, in += 16, out += 16) {
     // Read the whole ciphertext block before writing: out may be in.
-    const uint32_t c0 = load_le32(in), c1 = load_le32(in + 4), c2 = load_le32(in + 8), c3 = load_le32(in + 12);
+    const uint32_t c0 = LoadLe32(in), c1 = LoadLe32(in + 4), c2 = LoadLe32(in + 8), c3 = LoadLe32(in + 12);
     uint32_t s0 = c0, s1 = c1, s2 = c2, s3 = c3;
     decrypt_words(rk, s0, s1, s2, s3);
-    store_le32(out, s0 ^ p0);
-    store_le32(out + 4, s1 ^ p1);
-    store_le32(out + 8, s2 ^ p2);
-    store_le32(out + 12, s3 ^ p3);
+    StoreLe32(out, s0 ^ p0);
+    StoreLe32(out + 4, s1 ^ p1);
+    StoreLe32(out + 8, s2 ^ p2);
+    StoreLe32(out + 12, s3 ^ p3);
     p0 = c0;
     p1 = c1;
     p2 = c2;
     p3 = c3;
   }
-  store_le32(iv, p0);
-  store_le32(iv + 4, p1);
-  store_le32(iv + 8, p2);
-  store_le32(iv + 12, p3);
+  StoreLe32(iv, p0);
+  StoreLe32(iv + 4, p1);
+  StoreLe32(iv + 8, p2);
+  StoreLe32(iv + 12, p3);
 }
 
 }  // namespace tvxapi_detail

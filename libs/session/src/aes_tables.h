@@ -10,6 +10,10 @@
 #ifndef KORVO_SESSION_AES_TABLES_H
 #define KORVO_SESSION_AES_TABLES_H
 
+#ifndef KORVO_INTERNAL_KORVO_SESSION
+#error "internal header of korvo_session: include its public headers instead"
+#endif
+
 #include <stdint.h>
 
 namespace tvxapi_detail {

@@ -3,9 +3,13 @@
 #ifndef KORVO_SESSION_TEA_ROUNDS_H
 #define KORVO_SESSION_TEA_ROUNDS_H
 
+#ifndef KORVO_INTERNAL_KORVO_SESSION
+#error "internal header of korvo_session: include its public headers instead"
+#endif
+
 #include <stdint.h>
 
-#include "byte_order.h"
+#include "korvo/base/byte_order.h"
 
 namespace tvxapi_detail {
 
@@ -20,7 +24,7 @@ struct tea_key {
 };
 
 inline tea_key tea_load_key(const uint8_t* key) {
-  return {load_be32(key), load_be32(key + 4), load_be32(key + 8), load_be32(key + 12)};
+  return {korvo::LoadBe32(key), korvo::LoadBe32(key + 4), korvo::LoadBe32(key + 8), korvo::LoadBe32(key + 12)};
 }
 
 inline void tea_encipher_words(uint32_t& y, uint32_t& z, const tea_key& k) {

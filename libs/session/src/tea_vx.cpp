@@ -12,11 +12,14 @@
 #include <limits.h>
 #include <string.h>
 
-#include "byte_order.h"
+#include "fail_if.h"
+#include "korvo/base/byte_order.h"
 #include "random_bytes.h"
 #include "tea_rounds.h"
 
 using namespace tvxapi_detail;
+using korvo::LoadBe32;
+using korvo::StoreBe32;
 
 namespace {
 
@@ -29,11 +32,11 @@ struct word_pair {
   uint32_t hi, lo;
 };
 
-inline word_pair load_block(const uint8_t* p) { return {load_be32(p), load_be32(p + 4)}; }
+inline word_pair load_block(const uint8_t* p) { return {LoadBe32(p), LoadBe32(p + 4)}; }
 
 inline void store_block(uint8_t* p, word_pair w) {
-  store_be32(p, w.hi);
-  store_be32(p + 4, w.lo);
+  StoreBe32(p, w.hi);
+  StoreBe32(p + 4, w.lo);
 }
 
 // Bytes [pos, pos + 8) of the framed plaintext, whose first `head_len` bytes
@@ -64,7 +67,7 @@ inline int32_t pad_for(int32_t plain_len) {
 }  // namespace
 
 int32_t tvxapi_teavx_length(int32_t plain_len) {
-  if (plain_len < 0 || plain_len > INT32_MAX - TVXAPI_TEAVX_MAX_OVERHEAD) return -1;
+  TVXAPI_FAIL_IF(plain_len < 0 || plain_len > INT32_MAX - TVXAPI_TEAVX_MAX_OVERHEAD, -1);
   return plain_len + kFixedOverhead + pad_for(plain_len);
 }
 
@@ -101,8 +104,8 @@ void tvxapi_teavx_encipher(const uint8_t* plain, int32_t plain_len, const uint8_
 
 bool tvxapi_teavx_decipher(const uint8_t* cipher, int32_t cipher_len, const uint8_t key[TVX_KEY_LEN],
                            uint8_t* out, int32_t* io_len) {
-  if (!cipher || !key || !out || !io_len) return false;
-  if (cipher_len < 16 || cipher_len % 8 != 0) return false;
+  TVXAPI_FAIL_IF(!cipher || !key || !out || !io_len, false);
+  TVXAPI_FAIL_IF(cipher_len < 16 || cipher_len % 8 != 0, false);
 
   const tea_key k = tea_load_key(key);
   // Block 0 carries the pad count, which fixes the plaintext length.
@@ -113,7 +116,7 @@ bool tvxapi_teavx_decipher(const uint8_t* cipher, int32_t cipher_len, const uint
   const int32_t pad = blk[0] & 7;
   const int32_t head_len = 1 + pad + kSaltLen;
   const int32_t plain_len = cipher_len - pad - kFixedOverhead;
-  if (plain_len < 0 || plain_len > *io_len) return false;
+  TVXAPI_FAIL_IF(plain_len < 0 || plain_len > *io_len, false);
 
   // Walk the framed plaintext block by block: bytes below head_len are
   // skipped, the next plain_len go out, the rest must be zero.
@@ -145,7 +148,7 @@ bool tvxapi_teavx_decipher(const uint8_t* cipher, int32_t cipher_len, const uint
     prev_x = x;
     prev_y = y;
   }
-  if (nonzero != 0) return false;
+  TVXAPI_FAIL_IF(nonzero != 0, false);
   *io_len = plain_len;
   return true;
 }

@@ -3,16 +3,15 @@
 #include "korvo/session/tvxapi_head_codec.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
-#include "internal/byte_order.h"
-#include "internal/host_int.h"
+#include "korvo/base/byte_order.h"
 #include "korvo/kdr/error.h"
+#include "korvo/kdr/int_field.h"
 #include "korvo/kdr/net.h"
 
 namespace tvxapi_head_steps {
-
-using namespace kdr_internal;
 
 // The steps alone: false when the walk must give the result.
 inline bool try_hton(uint8_t* const n, const int64_t nl, uint8_t* const h, const int64_t hl, int64_t* out_pos,
@@ -21,7 +20,7 @@ inline bool try_hton(uint8_t* const n, const int64_t nl, uint8_t* const h, const
   // 0: version indicator
   if (2 > hl) return false;
   {
-    const int32_t v = read_host_int(h + 1, 1);
+    const int32_t v = kdr_read_host_int(h + 1, 1);
     if (v < 10 || v < 11) return false;
   }
   used = std::max<int64_t>(used, 9);
@@ -29,11 +28,11 @@ inline bool try_hton(uint8_t* const n, const int64_t nl, uint8_t* const h, const
   // 1: 9 bytes of mixed numbers at host 0
   if (9 > hl || pos + 9 > nl) return false;
   std::memcpy(n + pos, h, 9);
-  swap_words<uint32_t, swap32>(n + pos + 5, h + 5, 1);
+  korvo::SwapWords<uint32_t>(n + pos + 5, h + 5, 1);
   pos += 9;
   // 2: union on the selector at host 2
   if (3 > hl) return false;
-  switch (read_host_int(h + 2, 1)) {
+  switch (kdr_read_host_int(h + 2, 1)) {
     case 1: used = std::max<int64_t>(used, 278); goto s3;
     case 2: used = std::max<int64_t>(used, 278); goto s5;
     case 3: used = std::max<int64_t>(used, 278); goto s7;
@@ -49,10 +48,10 @@ s3:
   used = std::max<int64_t>(used, 141);
   // 3: 2 number(s) of 2 byte(s) at host 9, the last one counting the array at host 13
   if (13 > hl || pos + 4 > nl) return false;
-  swap_words<uint16_t, swap16>(n + pos, h + 9, 2);
+  korvo::SwapWords<uint16_t>(n + pos, h + 9, 2);
   pos += 4;
   {
-    const int32_t c = read_host_int(h + 11, 2);
+    const int32_t c = kdr_read_host_int(h + 11, 2);
     if (c > 128) return false;
     used = std::max<int64_t>(used, 141);
     if (c > 0) {
@@ -67,18 +66,18 @@ s5:
   used = std::max<int64_t>(used, 17);
   // 5: 2 element(s) of 4 byte(s) at host 9
   if (17 > hl || pos + 8 > nl) return false;
-  swap_words<uint32_t, swap32>(n + pos, h + 9, 2);
+  korvo::SwapWords<uint32_t>(n + pos, h + 9, 2);
   pos += 8;
   goto done;
 s7:
   used = std::max<int64_t>(used, 278);
   // 7: 2 element(s) of 4 byte(s) at host 9
   if (17 > hl || pos + 8 > nl) return false;
-  swap_words<uint32_t, swap32>(n + pos, h + 9, 2);
+  korvo::SwapWords<uint32_t>(n + pos, h + 9, 2);
   pos += 8;
   // 8: union on the selector at host 13
   if (17 > hl) return false;
-  switch (read_host_int(h + 13, 4)) {
+  switch (kdr_read_host_int(h + 13, 4)) {
     case 1: used = std::max<int64_t>(used, 278); goto s9;
     case 2: used = std::max<int64_t>(used, 278); goto s12;
     case 3: used = std::max<int64_t>(used, 278); goto s15;
@@ -89,11 +88,11 @@ s9:
   // 9: 5 bytes of mixed numbers at host 17
   if (22 > hl || pos + 5 > nl) return false;
   std::memcpy(n + pos, h + 17, 5);
-  swap_words<uint32_t, swap32>(n + pos, h + 17, 1);
+  korvo::SwapWords<uint32_t>(n + pos, h + 17, 1);
   pos += 5;
   // the last one counting the array at host 22
   {
-    const int32_t c = read_host_int(h + 21, 1);
+    const int32_t c = kdr_read_host_int(h + 21, 1);
     if (c > 128) return false;
     used = std::max<int64_t>(used, 150);
     if (c > 0) {
@@ -109,7 +108,7 @@ s9:
   std::memcpy(n + pos, h + 150, 1);
   pos += 1;
   {
-    const int32_t c = read_host_int(h + 150, 1);
+    const int32_t c = kdr_read_host_int(h + 150, 1);
     if (c > 64) return false;
     used = std::max<int64_t>(used, 215);
     if (c > 0) {
@@ -125,11 +124,11 @@ s12:
   // 12: 5 bytes of mixed numbers at host 17
   if (22 > hl || pos + 5 > nl) return false;
   std::memcpy(n + pos, h + 17, 5);
-  swap_words<uint32_t, swap32>(n + pos, h + 17, 1);
+  korvo::SwapWords<uint32_t>(n + pos, h + 17, 1);
   pos += 5;
   // the last one counting the array at host 22
   {
-    const int32_t c = read_host_int(h + 21, 1);
+    const int32_t c = kdr_read_host_int(h + 21, 1);
     if (c > 128) return false;
     used = std::max<int64_t>(used, 150);
     if (c > 0) {
@@ -145,7 +144,7 @@ s12:
   std::memcpy(n + pos, h + 150, 1);
   pos += 1;
   {
-    const int32_t c = read_host_int(h + 150, 1);
+    const int32_t c = kdr_read_host_int(h + 150, 1);
     if (c > 64) return false;
     used = std::max<int64_t>(used, 215);
     if (c > 0) {
@@ -161,11 +160,11 @@ s15:
   // 15: 5 bytes of mixed numbers at host 17
   if (22 > hl || pos + 5 > nl) return false;
   std::memcpy(n + pos, h + 17, 5);
-  swap_words<uint32_t, swap32>(n + pos, h + 17, 1);
+  korvo::SwapWords<uint32_t>(n + pos, h + 17, 1);
   pos += 5;
   // the last one counting the array at host 22
   {
-    const int32_t c = read_host_int(h + 21, 1);
+    const int32_t c = kdr_read_host_int(h + 21, 1);
     if (c > 256) return false;
     used = std::max<int64_t>(used, 278);
     if (c > 0) {
@@ -182,10 +181,10 @@ s18:
   used = std::max<int64_t>(used, 77);
   // 18: 1 number(s) of 4 byte(s) at host 9, the last one counting the array at host 13
   if (13 > hl || pos + 4 > nl) return false;
-  swap_words<uint32_t, swap32>(n + pos, h + 9, 1);
+  korvo::SwapWords<uint32_t>(n + pos, h + 9, 1);
   pos += 4;
   {
-    const int32_t c = read_host_int(h + 9, 4);
+    const int32_t c = kdr_read_host_int(h + 9, 4);
     if (c > 64) return false;
     used = std::max<int64_t>(used, 77);
     if (c > 0) {
@@ -200,10 +199,10 @@ s20:
   used = std::max<int64_t>(used, 89);
   // 20: 4 number(s) of 4 byte(s) at host 9, the last one counting the array at host 25
   if (25 > hl || pos + 16 > nl) return false;
-  swap_words<uint32_t, swap32>(n + pos, h + 9, 4);
+  korvo::SwapWords<uint32_t>(n + pos, h + 9, 4);
   pos += 16;
   {
-    const int32_t c = read_host_int(h + 21, 4);
+    const int32_t c = kdr_read_host_int(h + 21, 4);
     if (c > 64) return false;
     used = std::max<int64_t>(used, 89);
     if (c > 0) {
@@ -218,7 +217,7 @@ s22:
   used = std::max<int64_t>(used, 13);
   // 22: 1 element(s) of 4 byte(s) at host 9
   if (13 > hl || pos + 4 > nl) return false;
-  swap_words<uint32_t, swap32>(n + pos, h + 9, 1);
+  korvo::SwapWords<uint32_t>(n + pos, h + 9, 1);
   pos += 4;
   goto done;
 s24:
@@ -228,7 +227,7 @@ s24:
   std::memcpy(n + pos, h + 9, 1);
   pos += 1;
   {
-    const int32_t c = read_host_int(h + 9, 1);
+    const int32_t c = kdr_read_host_int(h + 9, 1);
     if (c > 128) return false;
     used = std::max<int64_t>(used, 138);
     if (c > 0) {
@@ -246,7 +245,7 @@ s26:
   std::memcpy(n + pos, h + 9, 1);
   pos += 1;
   {
-    const int32_t c = read_host_int(h + 9, 1);
+    const int32_t c = kdr_read_host_int(h + 9, 1);
     if (c > 128) return false;
     used = std::max<int64_t>(used, 138);
     if (c > 0) {
@@ -262,7 +261,7 @@ s28:
 done:
   if (4 > nl) return false;
   if (pos >> 8 != 0) return false;
-  write_be(n + 3, 1, static_cast<uint64_t>(pos));
+  korvo::WriteBe(n + 3, 1, static_cast<uint64_t>(pos));
   *out_pos = pos;
   *out_used = used;
   return true;
@@ -273,17 +272,17 @@ inline bool try_ntoh(uint8_t* const n, const int64_t nl, uint8_t* const h, const
                      int64_t* out_used) {
   int64_t pos = 0, used = 0;
   // 0: version indicator
-  if (pos + 2 <= nl && net_int(read_be(n + pos + 1, 1), 1) < 11) return false;
+  if (pos + 2 <= nl && kdr_net_int(korvo::ReadBe(n + pos + 1, 1), 1) < 11) return false;
   used = std::max<int64_t>(used, 9);
   used = std::max<int64_t>(used, 9);
   // 1: 9 bytes of mixed numbers at host 0
   if (9 > hl || pos + 9 > nl) return false;
   std::memcpy(h, n + pos, 9);
-  swap_words<uint32_t, swap32>(h + 5, n + pos + 5, 1);
+  korvo::SwapWords<uint32_t>(h + 5, n + pos + 5, 1);
   pos += 9;
   // 2: union on the selector at host 2
   if (3 > hl) return false;
-  switch (read_host_int(h + 2, 1)) {
+  switch (kdr_read_host_int(h + 2, 1)) {
     case 1: used = std::max<int64_t>(used, 278); goto s3;
     case 2: used = std::max<int64_t>(used, 278); goto s5;
     case 3: used = std::max<int64_t>(used, 278); goto s7;
@@ -299,10 +298,10 @@ s3:
   used = std::max<int64_t>(used, 141);
   // 3: 2 number(s) of 2 byte(s) at host 9, the last one counting the array at host 13
   if (13 > hl || pos + 4 > nl) return false;
-  swap_words<uint16_t, swap16>(h + 9, n + pos, 2);
+  korvo::SwapWords<uint16_t>(h + 9, n + pos, 2);
   pos += 4;
   {
-    const int32_t c = read_host_int(h + 11, 2);
+    const int32_t c = kdr_read_host_int(h + 11, 2);
     if (c > 128) return false;
     used = std::max<int64_t>(used, 141);
     if (c > 0) {
@@ -317,18 +316,18 @@ s5:
   used = std::max<int64_t>(used, 17);
   // 5: 2 element(s) of 4 byte(s) at host 9
   if (17 > hl || pos + 8 > nl) return false;
-  swap_words<uint32_t, swap32>(h + 9, n + pos, 2);
+  korvo::SwapWords<uint32_t>(h + 9, n + pos, 2);
   pos += 8;
   goto done;
 s7:
   used = std::max<int64_t>(used, 278);
   // 7: 2 element(s) of 4 byte(s) at host 9
   if (17 > hl || pos + 8 > nl) return false;
-  swap_words<uint32_t, swap32>(h + 9, n + pos, 2);
+  korvo::SwapWords<uint32_t>(h + 9, n + pos, 2);
   pos += 8;
   // 8: union on the selector at host 13
   if (17 > hl) return false;
-  switch (read_host_int(h + 13, 4)) {
+  switch (kdr_read_host_int(h + 13, 4)) {
     case 1: used = std::max<int64_t>(used, 278); goto s9;
     case 2: used = std::max<int64_t>(used, 278); goto s12;
     case 3: used = std::max<int64_t>(used, 278); goto s15;
@@ -339,11 +338,11 @@ s9:
   // 9: 5 bytes of mixed numbers at host 17
   if (22 > hl || pos + 5 > nl) return false;
   std::memcpy(h + 17, n + pos, 5);
-  swap_words<uint32_t, swap32>(h + 17, n + pos, 1);
+  korvo::SwapWords<uint32_t>(h + 17, n + pos, 1);
   pos += 5;
   // the last one counting the array at host 22
   {
-    const int32_t c = read_host_int(h + 21, 1);
+    const int32_t c = kdr_read_host_int(h + 21, 1);
     if (c > 128) return false;
     used = std::max<int64_t>(used, 150);
     if (c > 0) {
@@ -359,7 +358,7 @@ s9:
   std::memcpy(h + 150, n + pos, 1);
   pos += 1;
   {
-    const int32_t c = read_host_int(h + 150, 1);
+    const int32_t c = kdr_read_host_int(h + 150, 1);
     if (c > 64) return false;
     used = std::max<int64_t>(used, 215);
     if (c > 0) {
@@ -375,11 +374,11 @@ s12:
   // 12: 5 bytes of mixed numbers at host 17
   if (22 > hl || pos + 5 > nl) return false;
   std::memcpy(h + 17, n + pos, 5);
-  swap_words<uint32_t, swap32>(h + 17, n + pos, 1);
+  korvo::SwapWords<uint32_t>(h + 17, n + pos, 1);
   pos += 5;
   // the last one counting the array at host 22
   {
-    const int32_t c = read_host_int(h + 21, 1);
+    const int32_t c = kdr_read_host_int(h + 21, 1);
     if (c > 128) return false;
     used = std::max<int64_t>(used, 150);
     if (c > 0) {
@@ -395,7 +394,7 @@ s12:
   std::memcpy(h + 150, n + pos, 1);
   pos += 1;
   {
-    const int32_t c = read_host_int(h + 150, 1);
+    const int32_t c = kdr_read_host_int(h + 150, 1);
     if (c > 64) return false;
     used = std::max<int64_t>(used, 215);
     if (c > 0) {
@@ -411,11 +410,11 @@ s15:
   // 15: 5 bytes of mixed numbers at host 17
   if (22 > hl || pos + 5 > nl) return false;
   std::memcpy(h + 17, n + pos, 5);
-  swap_words<uint32_t, swap32>(h + 17, n + pos, 1);
+  korvo::SwapWords<uint32_t>(h + 17, n + pos, 1);
   pos += 5;
   // the last one counting the array at host 22
   {
-    const int32_t c = read_host_int(h + 21, 1);
+    const int32_t c = kdr_read_host_int(h + 21, 1);
     if (c > 256) return false;
     used = std::max<int64_t>(used, 278);
     if (c > 0) {
@@ -432,10 +431,10 @@ s18:
   used = std::max<int64_t>(used, 77);
   // 18: 1 number(s) of 4 byte(s) at host 9, the last one counting the array at host 13
   if (13 > hl || pos + 4 > nl) return false;
-  swap_words<uint32_t, swap32>(h + 9, n + pos, 1);
+  korvo::SwapWords<uint32_t>(h + 9, n + pos, 1);
   pos += 4;
   {
-    const int32_t c = read_host_int(h + 9, 4);
+    const int32_t c = kdr_read_host_int(h + 9, 4);
     if (c > 64) return false;
     used = std::max<int64_t>(used, 77);
     if (c > 0) {
@@ -450,10 +449,10 @@ s20:
   used = std::max<int64_t>(used, 89);
   // 20: 4 number(s) of 4 byte(s) at host 9, the last one counting the array at host 25
   if (25 > hl || pos + 16 > nl) return false;
-  swap_words<uint32_t, swap32>(h + 9, n + pos, 4);
+  korvo::SwapWords<uint32_t>(h + 9, n + pos, 4);
   pos += 16;
   {
-    const int32_t c = read_host_int(h + 21, 4);
+    const int32_t c = kdr_read_host_int(h + 21, 4);
     if (c > 64) return false;
     used = std::max<int64_t>(used, 89);
     if (c > 0) {
@@ -468,7 +467,7 @@ s22:
   used = std::max<int64_t>(used, 13);
   // 22: 1 element(s) of 4 byte(s) at host 9
   if (13 > hl || pos + 4 > nl) return false;
-  swap_words<uint32_t, swap32>(h + 9, n + pos, 1);
+  korvo::SwapWords<uint32_t>(h + 9, n + pos, 1);
   pos += 4;
   goto done;
 s24:
@@ -478,7 +477,7 @@ s24:
   std::memcpy(h + 9, n + pos, 1);
   pos += 1;
   {
-    const int32_t c = read_host_int(h + 9, 1);
+    const int32_t c = kdr_read_host_int(h + 9, 1);
     if (c > 128) return false;
     used = std::max<int64_t>(used, 138);
     if (c > 0) {
@@ -496,7 +495,7 @@ s26:
   std::memcpy(h + 9, n + pos, 1);
   pos += 1;
   {
-    const int32_t c = read_host_int(h + 9, 1);
+    const int32_t c = kdr_read_host_int(h + 9, 1);
     if (c > 128) return false;
     used = std::max<int64_t>(used, 138);
     if (c > 0) {
@@ -512,7 +511,7 @@ s28:
 done:
   if (4 > nl) return false;
   {
-    const uint64_t v = read_be(n + 3, 1);
+    const uint64_t v = korvo::ReadBe(n + 3, 1);
     if (v > static_cast<uint64_t>(nl) || static_cast<int64_t>(v) < pos) return false;
     pos = static_cast<int64_t>(v);
   }

@@ -1,6 +1,10 @@
 // The bytes of the built-in metalib "tvxapi" (generated into tvxapi_metalib_data.cpp).
 #pragma once
 
+#ifndef KORVO_INTERNAL_KORVO_SESSION
+#error "internal header of korvo_session: include its public headers instead"
+#endif
+
 #include <cstdint>
 
 namespace korvo_session {

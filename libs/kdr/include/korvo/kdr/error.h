@@ -1,7 +1,12 @@
-// KDR error codes: one X-macro list gives each code its number, name and text.
-#pragma once
+// error.h -- KDR error codes: one X-macro list gives each code its number, name and text.
+#ifndef KORVO_KDR_ERROR_H
+#define KORVO_KDR_ERROR_H
 
-#include <cstdint>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // X(n, NAME, text): n is the index into the message table; the code is
 // 0x82010400 + n as a signed 32-bit value. Texts are UTF-8 here and leave the
@@ -114,22 +119,15 @@
 #define KDR_ERROR_COUNT 101
 
 // Code of message n as the negative number functions return.
-#define KDR_ERR_CODE(n) static_cast<int32_t>(KDR_ERROR_BASE + static_cast<uint32_t>(n))
+#define KDR_ERR_CODE(n) ((int32_t)(KDR_ERROR_BASE + (uint32_t)(n)))
 
-enum kdr_error_code : int32_t {
+typedef enum kdr_error_code {
 #define KDR_ERROR_ENUM(n, name, text) KDR_ERR_##name = KDR_ERR_CODE(n),
   KDR_ERROR_LIST(KDR_ERROR_ENUM)
 #undef KDR_ERROR_ENUM
-};
+} kdr_error_code;
 // KDR_ERR_NONE is the code of message 0; success itself is any value >= 0.
 #define KDR_OK 0
-
-/* Returns from the calling function with the code of a failed KDR call. */
-#define KDR_TRY(expr)                              \
-  do {                                             \
-    const int kdr_try_rc_ = (expr);                \
-    if (kdr_try_rc_ != KDR_OK) return kdr_try_rc_; \
-  } while (0)
 
 // The message of a code, GBK-encoded: "没有错误" for any code >= 0, message n
 // for a negative code whose low 16 bits minus 0x400 is n in 0..100, else
@@ -138,3 +136,9 @@ const char* kdr_error_string(int32_t code);
 
 // The same message in UTF-8, for callers that log in UTF-8.
 const char* kdr_error_string_utf8(int32_t code);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,11 +1,21 @@
-// Metalib images: record layouts, creation, loading, saving, hashing and lookups.
-#pragma once
+// metalib.h -- metalib images: record layouts, creation, loading, saving, hashing and lookups.
+#ifndef KORVO_KDR_METALIB_H
+#define KORVO_KDR_METALIB_H
 
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
 
 #include "korvo/kdr/error.h"
+#include "korvo/kdr/type_class.h"
+
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // Every record below has the same byte layout on every host: fixed-width
 // fields only, references are u32 offsets from the start of the data area
@@ -37,13 +47,7 @@
 #define KDR_ENTRY_FIXED_SIZE 0x20u
 #define KDR_ENTRY_IS_COUNT 0x40u
 
-// Type ids of metas and entries.
-#define KDR_TYPE_UNION 0
-#define KDR_TYPE_STRUCT 1
-#define KDR_TYPE_STRING 21
-#define KDR_TYPE_WSTRING 22
-
-struct kdr_metalib {  // the 164-byte header; the data area follows
+typedef struct kdr_metalib {  // the 164-byte header; the data area follows
   uint16_t magic;
   uint16_t build;
   int32_t id;
@@ -74,30 +78,30 @@ struct kdr_metalib {  // the 164-byte header; the data area follows
   int32_t reserved4;
   int32_t reserved5;
   char name[KDR_NAME_LEN];
-};
+} kdr_metalib;
 
-struct kdr_macro {
+typedef struct kdr_macro {
   char name[KDR_MACRO_NAME_LEN];
   int32_t value;
   uint32_t desc_ptr;
-};
+} kdr_macro;
 
-struct kdr_id_index { int32_t id; int32_t meta_idx; };
-struct kdr_name_index { char name[KDR_NAME_LEN]; int32_t meta_idx; };
-struct kdr_meta_index { uint32_t ptr; int32_t size; };
-struct kdr_group_index { uint32_t ptr; int32_t size; };
+typedef struct kdr_id_index { int32_t id; int32_t meta_idx; } kdr_id_index;
+typedef struct kdr_name_index { char name[KDR_NAME_LEN]; int32_t meta_idx; } kdr_name_index;
+typedef struct kdr_meta_index { uint32_t ptr; int32_t size; } kdr_meta_index;
+typedef struct kdr_group_index { uint32_t ptr; int32_t size; } kdr_group_index;
 
 // Fixed head of a macro-group record; the two index arrays follow it.
-struct kdr_macrosgroup {
+typedef struct kdr_macrosgroup {
   int32_t count;
   int32_t capacity;
   uint32_t desc_ptr;
   uint32_t by_name_off;
   uint32_t by_value_off;
   char name[KDR_NAME_LEN];
-};
+} kdr_macrosgroup;
 
-struct kdr_entry {
+typedef struct kdr_entry {
   int32_t id;
   int32_t version;
   int32_t type_id;
@@ -141,9 +145,9 @@ struct kdr_entry {
   uint32_t default_ptr;
   uint32_t group_ptr;
   uint32_t custom_ptr;
-};
+} kdr_entry;
 
-struct kdr_meta {  // followed directly by its entries
+typedef struct kdr_meta {  // followed directly by its entries
   uint32_t flags;
   int32_t id;
   int32_t base_version;
@@ -185,10 +189,10 @@ struct kdr_meta {  // followed directly by its entries
   uint32_t split_key_ptr;
   uint32_t pk_off;
   uint32_t depend_ptr;
-};
+} kdr_meta;
 
 // Creation parameters of kdr_init_metalib.
-struct kdr_metalib_params {
+typedef struct kdr_metalib_params {
   int32_t id;
   int32_t param;          // carried unchanged into header offset 8
   int32_t total_size;
@@ -200,45 +204,48 @@ struct kdr_metalib_params {
   int32_t max_groups;
   int32_t version;
   const char* name;       // at most 31 characters are stored
-};
+} kdr_metalib_params;
 
 // Resolved length or count field (kdr_resolve_sizeinfo_path).
-struct kdr_sizeinfo {
+typedef struct kdr_sizeinfo {
   int32_t net_off;
   int32_t host_off;
   int32_t width;
   int32_t type_row;       // -1 when the path named a field, else the type's row
-};
+} kdr_sizeinfo;
 
 // Resolved sort key (kdr_resolve_sortkey_path).
-struct kdr_sortkey {
+typedef struct kdr_sortkey {
   int32_t entry_idx;
   int32_t host_off;
   uint32_t meta_ptr;
-};
+} kdr_sortkey;
 
 // ---- creating, loading, saving ----
 
 // Lays out an empty image in buf (params->total_size bytes, 4-byte aligned).
-// Error 18 for impossible parameters, 100 for null or misaligned arguments.
+// KDR_ERR_BAD_LIB_PARAMS for impossible parameters, KDR_ERR_BAD_ARG for null
+// or misaligned arguments.
 int kdr_init_metalib(void* buf, const kdr_metalib_params* params);
 
 // Loads an image from a file; *out receives a block the caller frees with
-// kdr_free_metalib. Error 69 if the file cannot be opened, 68 for a file
-// whose length or content is not a sound image, 85 for a magic or build
-// mismatch, 9 when memory runs out. On failure *out is unchanged.
+// kdr_free_metalib. KDR_ERR_FILE_OPEN_READ if the file cannot be opened,
+// KDR_ERR_BAD_METALIB_FILE for a file whose length or content is not a sound
+// image, KDR_ERR_BUILD_MISMATCH for a magic or build mismatch,
+// KDR_ERR_NO_MEMORY when memory runs out. On failure *out is unchanged.
 int kdr_load_metalib(kdr_metalib** out, const char* path);
 // The same from an open stream, read from its start.
 int kdr_load_metalib_fp(kdr_metalib** out, FILE* fp);
 // The same from bytes in memory (copied).
 int kdr_load_metalib_mem(kdr_metalib** out, const void* data, size_t len);
 // Loads as kdr_load_metalib; when expected_hash is not null its first 16
-// characters must equal those of kdr_metalib_hash, else error 86.
+// characters must equal those of kdr_metalib_hash, else KDR_ERR_HASH_MISMATCH.
 int kdr_load_verify_metalib(kdr_metalib** out, const char* path, const char* expected_hash);
-// Checks that an image of len bytes is sound: 0, 68 or 85.
+// Checks that an image of len bytes is sound: KDR_OK, KDR_ERR_BAD_METALIB_FILE
+// or KDR_ERR_BUILD_MISMATCH.
 int kdr_verify_metalib_image(const void* data, size_t len);
-// Writes the image (its total size) to a file: error 67 if it cannot be
-// opened, 66 if not every byte is written.
+// Writes the image (its total size) to a file: KDR_ERR_FILE_OPEN_WRITE if it
+// cannot be opened, KDR_ERR_FILE_WRITE if not every byte is written.
 int kdr_save_metalib(const kdr_metalib* lib, const char* path);
 // Frees a loaded image and nulls the handle; null is a no-op.
 void kdr_free_metalib(kdr_metalib** handle);
@@ -279,31 +286,35 @@ int32_t kdr_get_entry_index_by_name(const kdr_entry* entries, int32_t count, con
 // Meta of a struct or union entry, or null.
 const kdr_meta* kdr_get_entry_meta(const kdr_metalib* lib, const kdr_entry* entry);
 // Union: the member a selector value picks; struct: the entry flagged with
-// that ID. 0 and the index, or -1 with *out_idx = -1.
+// that ID. KDR_OK and the index, or -1 with *out_idx = -1.
 int kdr_select_member(int32_t* out_idx, const kdr_meta* meta, int32_t value);
 
 // ---- paths (dot-separated entry names) ----
 
 // The entry a path names, or null.
 const kdr_entry* kdr_get_entry_by_path(const kdr_meta* meta, const char* path);
-// The entry and the summed host offset of a path: 0, 59 (no match or a
-// skipped or pointer entry on the way) or 100.
+// The entry and the summed host offset of a path: KDR_OK, KDR_ERR_BAD_PATH
+// (no match or a skipped or pointer entry on the way) or KDR_ERR_BAD_ARG.
 int kdr_entry_path_to_off(const kdr_meta* meta, const kdr_entry** out_entry,
                           int32_t* out_host_off, const char* path);
 // A length or count field: a path (each entry before it fixed-size, the field
-// an integer scalar without refer: else 71) or a type name of id 2..8 (else
-// 52). start_idx >= 0 lets "this" stand for that entry; -1 for none.
+// an integer scalar without refer: else KDR_ERR_SIZEINFO_NOT_FIXED) or the
+// name of an integer scalar type (kdr_type_is_integer_scalar; else
+// KDR_ERR_BAD_SIZEINFO). start_idx >= 0 lets "this" stand for that entry; -1
+// for none.
 int kdr_resolve_sizeinfo_path(kdr_sizeinfo* out, const kdr_meta* meta, int32_t start_idx,
                               const char* path);
-// Entry index, host offset and meta of a sort-key path, or error 35.
+// Entry index, host offset and meta of a sort-key path, or KDR_ERR_ENTRY_BAD_SORTKEY.
 int kdr_resolve_sortkey_path(kdr_sortkey* out, const kdr_meta* meta, const char* path);
 
 // ---- macros ----
 
-int kdr_get_macro_value(int32_t* out, const kdr_metalib* lib, const char* name);  // 0, 27, 100
+// KDR_OK, KDR_ERR_NO_MACRO or KDR_ERR_BAD_ARG.
+int kdr_get_macro_value(int32_t* out, const kdr_metalib* lib, const char* name);
 int32_t kdr_get_macro_index(const kdr_metalib* lib, const char* name);            // index or -1
 // A number (decimal, 0x hex, leading-0 octal; macro index -1) when the text
-// starts with a digit, "+" or "-"; else a macro name. 0, 27 or 100.
+// starts with a digit, "+" or "-"; else a macro name. KDR_OK, KDR_ERR_NO_MACRO
+// or KDR_ERR_BAD_ARG.
 int kdr_parse_value(int32_t* out_value, int32_t* out_macro_idx, const kdr_metalib* lib,
                     const char* text);
 // Macro of a value in the entry's macro group, or null.
@@ -326,3 +337,9 @@ int32_t kdr_macrosgroup_member(const kdr_metalib* lib, uint32_t group_ptr, bool 
 const char* kdr_get_entry_name(const kdr_entry* entry);                           // "" for null
 const char* kdr_get_entry_id_macro_name(const kdr_metalib* lib, const kdr_entry* entry);  // "" if none
 const char* kdr_get_entry_custom_attr(const kdr_metalib* lib, const kdr_entry* entry);    // null if none
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

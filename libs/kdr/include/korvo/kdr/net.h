@@ -1,22 +1,30 @@
-// Conversion of structures between host form and big-endian network form, driven by a meta.
-#pragma once
+// net.h -- conversion of structures between host form and big-endian network form, driven by a meta.
+#ifndef KORVO_KDR_NET_H
+#define KORVO_KDR_NET_H
 
-#include <cstdint>
+#include <stdint.h>
 
 #include "korvo/kdr/metalib.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // A byte buffer: in, the room available; out, the bytes produced or consumed.
-struct kdr_buffer {
+typedef struct kdr_buffer {
   uint8_t* ptr;
   int32_t len;
-};
+} kdr_buffer;
 
-// Host form to network form. meta must be a struct; version 0 means the
-// newest. On return net->len holds the bytes written (also after an error)
-// and host->len the host bytes used. Errors: 100 bad arguments, 1 version
-// below a base version, 2 network buffer too small, 3 refer above count, 4
-// nesting deeper than 32, 6 bad string, 7 host data too short, 8 version
-// indicator below its minimum. Entries flagged pointer are not converted.
+// Host form to network form. meta must be a struct; version
+// KDR_VERSION_NEWEST (0) means the newest. On return net->len holds the
+// bytes written (also after an error) and host->len the host bytes used.
+// Errors: KDR_ERR_BAD_ARG, KDR_ERR_CUT_VERSION (version below a base
+// version), KDR_ERR_NET_NO_SPACE (network buffer too small),
+// KDR_ERR_BAD_REFER (refer above count), KDR_ERR_TOO_DEEP (nesting deeper
+// than 32), KDR_ERR_STRING_TOO_LONG (bad string), KDR_ERR_HOST_NO_SPACE (host
+// data too short), KDR_ERR_BAD_VERSION_INDICATOR (version indicator below its
+// minimum). Entries flagged pointer are not converted.
 int kdr_hton(const kdr_meta* meta, kdr_buffer* net, kdr_buffer* host, int32_t version);
 
 // Network form to host form, with the same rules; net->len returns the bytes
@@ -28,6 +36,12 @@ int kdr_ntoh(const kdr_meta* meta, kdr_buffer* host, kdr_buffer* net, int32_t ve
 // One entry of a meta: host points at the entry's own data. Basic and string
 // entries convert their declared count; a struct entry converts each element
 // with kdr_hton / kdr_ntoh on its meta. Union entries need their selector
-// and give error 5.
+// and give KDR_ERR_BAD_META_TYPE.
 int kdr_entry_hton(const kdr_meta* meta, int32_t entry_idx, kdr_buffer* net, kdr_buffer* host, int32_t version);
 int kdr_entry_ntoh(const kdr_meta* meta, int32_t entry_idx, kdr_buffer* host, kdr_buffer* net, int32_t version);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,11 +1,16 @@
-// Text helpers: the time-text parser and small string functions.
-#pragma once
+// text.h -- text helpers: the time-text parser and small string functions.
+#ifndef KORVO_KDR_TEXT_H
+#define KORVO_KDR_TEXT_H
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // Broken-down calendar time filled by kdr_strptime (the C library's field meanings).
-struct kdr_tm {
+typedef struct kdr_tm {
   int tm_sec;
   int tm_min;
   int tm_hour;
@@ -14,7 +19,7 @@ struct kdr_tm {
   int tm_year;  // years since 1900
   int tm_wday;  // 0 = Sunday
   int tm_yday;  // 0..365
-};
+} kdr_tm;
 
 // Parses text against a strptime-style format; returns the position after
 // the last character parsed, or null on a mismatch.
@@ -37,3 +42,9 @@ char* kdr_file_macro_name(char* dst, size_t n, const char* path);
 void kdr_qsort(void* base, size_t count, size_t size, int (*compare)(const void*, const void*));
 // h = h * 33 + byte over the bytes, from 0.
 uint32_t kdr_hash33(const void* bytes, size_t len);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -7,6 +7,10 @@
 
 #include "korvo/session/cipher_key.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 #define TVXAPI_AES_BLOCK_LEN 16
 /* Expanded key words of AES-128: 11 round keys of 4 words. */
 #define TVXAPI_AES_SCHEDULE_WORDS 44
@@ -19,32 +23,32 @@
   X(TVXAPI_AES_EINVAL, -1, "missing argument, bad length or no room")      \
   X(TVXAPI_AES_ETRAILER, -2, "trailer marker or padding byte is wrong")
 
-enum tvxapi_aes_result {
+typedef enum tvxapi_aes_result {
 #define TVXAPI_AES_RESULT_ENUM(name, value, text) name = value,
   TVXAPI_AES_RESULTS(TVXAPI_AES_RESULT_ENUM)
 #undef TVXAPI_AES_RESULT_ENUM
-};
+} tvxapi_aes_result;
 
 /* The text of an AES result; "unknown AES result" for any other value. */
 const char* tvxapi_aes_strerror(int result);
 
-enum tvxapi_aes_direction { TVXAPI_AES_DECRYPT = 0, TVXAPI_AES_ENCRYPT = 1 };
+typedef enum tvxapi_aes_direction { TVXAPI_AES_DECRYPT = 0, TVXAPI_AES_ENCRYPT = 1 } tvxapi_aes_direction;
 
 /* One expanded schedule. Word w of round key r is rk[4 * r + w], holding the
  * four key bytes of that column least significant first, so that on a
  * little-endian host the round keys lie in memory as plain bytes. No
  * alignment beyond the words' own is needed: a context may sit in any
  * allocated handle. */
-struct tvxapi_aes_schedule {
+typedef struct tvxapi_aes_schedule {
   uint32_t rk[TVXAPI_AES_SCHEDULE_WORDS];
-};
+} tvxapi_aes_schedule;
 
 /* Key context: the encryption schedule and the decryption schedule of the
  * equivalent inverse cipher, always built together. */
-struct tvxapi_aes_key {
+typedef struct tvxapi_aes_key {
   tvxapi_aes_schedule enc;
   tvxapi_aes_schedule dec;
-};
+} tvxapi_aes_key;
 
 /* The constant initial vector of the framing: bytes 00 01 02 ... 0F. */
 extern const uint8_t tvxapi_aes_framing_iv[TVXAPI_AES_BLOCK_LEN];
@@ -89,5 +93,9 @@ int tvxapi_aes_encipher(const uint8_t* plain, int32_t plain_len, const tvxapi_ae
  * untouched. Only plaintext bytes are written. out may be cipher itself. */
 int tvxapi_aes_decipher(const uint8_t* cipher, int32_t cipher_len, const tvxapi_aes_key* ctx,
                         uint8_t* out, int32_t* io_len);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -6,6 +6,14 @@
 
 #include "korvo/session/cipher_key.h"
 
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 /* TEA works on 8-byte blocks. */
 #define TVXAPI_TEA_BLOCK_LEN 8
 /* A TEA-VX ciphertext is at most this many bytes longer than its plaintext. */
@@ -45,5 +53,9 @@ void tvxapi_teavx_encipher(const uint8_t* plain, int32_t plain_len, const uint8_
  * never beyond the room. out must not overlap cipher. Allocates nothing. */
 bool tvxapi_teavx_decipher(const uint8_t* cipher, int32_t cipher_len, const uint8_t key[TVX_KEY_LEN],
                            uint8_t* out, int32_t* io_len);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -1,6 +1,10 @@
 // Private helpers to reach records inside an image by their u32 references.
 #pragma once
 
+#ifndef KORVO_INTERNAL_KORVO_KDR
+#error "internal header of korvo_kdr: include its public headers instead"
+#endif
+
 #include <cstdint>
 #include <cstring>
 
@@ -48,6 +52,10 @@ const kdr_entry* next_frame_entry(Frame& f) {
   }
   return f.next < f.meta->entry_count ? &es[f.next++] : nullptr;
 }
+
+// The type classes of an entry (korvo/kdr/type_class.h).
+inline bool is_composite(const kdr_entry* e) { return kdr_type_is_composite(e->type_id); }
+inline bool is_string(const kdr_entry* e) { return kdr_type_is_string(e->type_id); }
 
 inline const kdr_metalib* lib_of(const kdr_meta* m) {
   return reinterpret_cast<const kdr_metalib*>(reinterpret_cast<const uint8_t*>(m) - m->self_ptr -
@@ -99,9 +107,3 @@ inline int32_t select_union_member(const kdr_meta* u, int32_t v) {
 }
 
 }  // namespace kdr_internal
-
-// Guard macro: return the code when the condition holds.
-#define KDR_FAIL_IF(cond, code) \
-  do {                          \
-    if (cond) return (code);    \
-  } while (0)

@@ -6,7 +6,7 @@
 namespace korvo_session_gen {
 
 // Builds the plan of "TPDUHead" in the built-in image at version 11 and
-// writes the whole file into *out. Returns a KDR error code (0 on success).
+// writes the whole file into *out. Returns KDR_OK or a KDR error code.
 int tvxapi_head_codec_source(std::string* out);
 
 }  // namespace korvo_session_gen

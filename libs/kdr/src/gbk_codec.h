@@ -1,6 +1,10 @@
 // Conversions between UTF-8, GBK and wide text, through the platform layer.
 #pragma once
 
+#ifndef KORVO_INTERNAL_KORVO_KDR
+#error "internal header of korvo_kdr: include its public headers instead"
+#endif
+
 #include <string>
 
 namespace kdr_internal {

@@ -2,6 +2,10 @@
 // that the generic walk and the compiled plans both follow.
 #pragma once
 
+#ifndef KORVO_INTERNAL_KORVO_KDR
+#error "internal header of korvo_kdr: include its public headers instead"
+#endif
+
 #include <cstdint>
 
 #include "korvo/kdr/metalib.h"
@@ -9,6 +13,9 @@
 namespace kdr_internal {
 
 enum LengthKind : uint8_t { kLenNone, kLenPrefix, kLenInside, kLenInParent };
+
+// Width of a length field as written: 2, 4 or 8 bytes, anything else one byte.
+inline int32_t length_width(int32_t w) { return (w == 2 || w == 4 || w == 8) ? w : 1; }
 
 // kLenPrefix: a field of its own before the element's data; kLenInside: in
 // the data, `off` bytes from its start; kLenInParent: in the parent element,

@@ -1,4 +1,5 @@
-/* base64_codec.h -- Base64 text of bytes (RFC 4648 alphabet, "=" padding, no line breaks). */
+/* base64_codec.h -- the plain Base64 codec under the Base64 component: Base64
+ * text of bytes (RFC 4648 alphabet, "=" padding, no line breaks). */
 #ifndef KORVO_UTIL_BASE64_CODEC_H
 #define KORVO_UTIL_BASE64_CODEC_H
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base64_codec.h"
+#include "korvo/util/base64_codec.h"
 
 namespace {
 

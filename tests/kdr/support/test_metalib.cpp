@@ -1,5 +1,5 @@
 // Test images: empty images to build into, and writable copies of the built-in "tvxapi".
-#include "test_metalib.h"
+#include "kdr_test/test_metalib.h"
 
 #include <gtest/gtest.h>
 

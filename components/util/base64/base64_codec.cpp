@@ -1,5 +1,5 @@
 // base64_codec.cpp -- Base64 encode and lenient decode over caller buffers.
-#include "base64_codec.h"
+#include "korvo/util/base64_codec.h"
 
 #include <string.h>
 

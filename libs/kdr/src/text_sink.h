@@ -1,6 +1,10 @@
 // Formatted output to a memory buffer or a stream, with the KDR error of a failed write.
 #pragma once
 
+#ifndef KORVO_INTERNAL_KORVO_KDR
+#error "internal header of korvo_kdr: include its public headers instead"
+#endif
+
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +19,8 @@ class TextSink {
   }
   explicit TextSink(FILE* fp) : kind_(kStream), fp_(fp) {}
 
-  // 0, 61 (buffer full: nothing of this write stays), 66 (stream) or 65.
+  // KDR_OK, KDR_ERR_TEXT_NO_SPACE (buffer full: nothing of this write stays),
+  // KDR_ERR_FILE_WRITE (stream) or KDR_ERR_BAD_STREAM.
   int print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
   int32_t written() const { return written_; }
 

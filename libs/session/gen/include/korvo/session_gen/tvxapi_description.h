@@ -11,8 +11,8 @@ namespace korvo_session_gen {
 constexpr int32_t kTvxapiImageSize = 31457;
 
 // Lays out and fills the "tvxapi" image in out (4-byte words, the image being
-// its first kTvxapiImageSize bytes). Returns 0 or the first KDR error code; an
-// image whose areas are not exactly full is error 18 (bad parameters).
+// its first kTvxapiImageSize bytes). Returns KDR_OK or the first KDR error
+// code; an image whose areas are not exactly full is KDR_ERR_BAD_LIB_PARAMS.
 int build_tvxapi_image(std::vector<uint32_t>* out);
 
 }  // namespace korvo_session_gen

@@ -1,6 +1,10 @@
 // The net/host conversion without its shortcuts, for checking them against it.
 #pragma once
 
+#ifndef KORVO_INTERNAL_KORVO_KDR
+#error "internal header of korvo_kdr: include its public headers instead"
+#endif
+
 #include <cstdint>
 
 #include "korvo/kdr/net.h"

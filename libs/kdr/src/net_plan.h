@@ -2,6 +2,10 @@
 // the tables they refer to, shared by the plan builder and its runner.
 #pragma once
 
+#ifndef KORVO_INTERNAL_KORVO_KDR
+#error "internal header of korvo_kdr: include its public headers instead"
+#endif
+
 #include <climits>
 #include <cstdint>
 #include <vector>
