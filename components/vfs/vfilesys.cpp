@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "buffer.h"
-#include "pack_head.h"
+#include "korvo/pack/head_info.h"
 #include "vfilesys_messages.h"
 #include "vfilesys_paths.h"
 #include "vfs_error.h"

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "pack_codec.h"
-#include "pack_file.h"
-#include "pack_storage.h"
+#include "korvo/pack/fdt_codec.h"
+#include "korvo/pack/pack_file.h"
+#include "korvo/pack/storage.h"
 #include "korvo/vfs/buffer_cache.h"
 #include "korvo/vfs/error_sink.h"
 #include "korvo/vfs/file_mapper.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pack_fdt.h"
+#include "korvo/pack/fdt.h"
 
 namespace korvo::vfs {
 

@@ -18,7 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "pack_file.h"
+#include "korvo/pack/pack_file.h"
+#include "pack_memory_storage.h"
+#include "pack_records.h"
 
 using namespace korvo::vfs;
 

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pack_file.h"
+#include "korvo/pack/pack_file.h"
+#include "pack_memory_storage.h"
 #include "pack_test_support.h"
 
 namespace {

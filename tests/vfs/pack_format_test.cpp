@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "pack_file.h"
+#include "korvo/pack/head_info.h"
+#include "korvo/pack/pack_file.h"
 #include "korvo_test/temp_dir.h"
+#include "pack_memory_storage.h"
+#include "pack_records.h"
 #include "pack_test_support.h"
 
 namespace {

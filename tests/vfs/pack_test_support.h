@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "pack_codec.h"
-#include "pack_errors.h"
-#include "pack_format.h"
+#include "korvo/pack/error_sink.h"
+#include "korvo/pack/fdt_codec.h"
+#include "korvo/pack/format.h"
 
 namespace korvo_test {
 

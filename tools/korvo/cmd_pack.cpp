@@ -10,13 +10,12 @@
 #include <system_error>
 #include <vector>
 
-#include "pack_fdt.h"
-#include "pack_head.h"
-#include "pack_storage.h"
-#include "korvo/platform/file.h"
-#include "korvo/vfs/file_system.h"
 #include "commands.h"
+#include "korvo/base/ascii.h"
 #include "korvo/host/factory_host.h"
+#include "korvo/pack/inspector.h"
+#include "korvo/pack/pack_path.h"
+#include "korvo/vfs/file_system.h"
 
 namespace korvo_tool {
 namespace {
@@ -110,62 +109,22 @@ class PackSession {
   VfsHandle pack_ = kInvalidHandle;
 };
 
-// The pack's head fields and each file's stored size, read from the file
-// through the pack format code: the component offers neither. A descriptor
-// table in compressed form gives no stored sizes.
-struct PackFacts {
-  uint32_t unit_size = 0, free_units = 0, free_head = 0, data_end = 0, records = 0;
-  std::map<std::string, uint32_t> stored;  // path (lower-case) -> stored size
-};
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
-bool ReadFacts(const std::string& path, PackFacts* facts) {
-  using namespace korvo::vfs;
-  FilePackStorage storage;
-  PackHead head;
-  const PackErrorSink quiet;  // the component has reported whatever is wrong
-  if (!storage.Open(path, PackFileMode::kRead) || !PackReadHead(storage, PackAccess::kMounted, quiet, &head))
-    return false;
-  facts->unit_size = head.unitSize;
-  facts->free_units = head.freeUnits;
-  facts->free_head = head.freeHead;
-  facts->data_end = head.dataEnd;
-  if (head.dataEnd == 0) return true;
-  PackFdt fdt;
-  if (!PackReadFdt(storage, head.dataEnd, nullptr, quiet, &fdt) || !PackRelinkFdt(fdt, head.dataEnd, quiet)) {
-    // A table in compressed form: its count, but no stored sizes.
-    uint8_t count[4];
-    if (storage.ReadExact(head.dataEnd, count, sizeof count) == PackIo::kOk) facts->records = PackGet32(count);
-    return true;
-  }
-  facts->records = static_cast<uint32_t>(fdt.size());
-  for (size_t i = 0; i < fdt.size(); ++i) {
-    const PackFdtRecord* record = fdt.at(i);
-    if (!record->IsFile()) continue;
-    std::string full = record->name;
-    for (const PackFdtRecord* up = record->parent; up; up = up->parent) full = up->name + "\\" + full;
-    facts->stored[Lower(full)] = record->fixed.storedSize;
-  }
-  return true;
+// Each file's stored size by its path without regard to case, as the
+// inspector reads it from the pack: the component does not report it. A
+// table in compressed form gives none.
+std::map<std::string, uint32_t> StoredSizes(const korvo::vfs::PackInspector& inspector) {
+  std::map<std::string, uint32_t> stored;
+  for (const korvo::vfs::PackFileEntry& file : inspector.files()) stored[korvo::AsciiLower(file.path)] = file.storedSize;
+  return stored;
 }
 
 // A pack path as a native relative path, refusing names that would lead
 // outside the target directory.
 bool NativeRelative(const std::string& path, fs::path* out) {
   fs::path result;
-  size_t pos = 0;
-  while (pos <= path.size()) {
-    size_t sep = path.find('\\', pos);
-    if (sep == std::string::npos) sep = path.size();
-    const std::string part = path.substr(pos, sep - pos);
+  for (const std::string& part : korvo::vfs::SplitPackPath(path)) {
     if (part.empty() || part == "." || part == ".." || part.find_first_of("/:") != std::string::npos) return false;
     result /= part;
-    pos = sep + 1;
   }
   *out = result;
   return true;
@@ -182,9 +141,7 @@ int Create(const GlobalOptions& options, const std::string& pack, const std::str
   std::string error;
   if (!session.Open(options, pack, 3, &error)) return Fail(kExitFailure, "pack create: " + error);
   for (const fs::path& entry : entries) {
-    std::string relative = fs::relative(entry, dir, ec).generic_string();
-    for (char& c : relative)
-      if (c == '/') c = '\\';
+    const std::string relative = korvo::vfs::PackPathFromGeneric(fs::relative(entry, dir, ec).generic_string());
     if (fs::is_directory(entry, ec)) {
       if (session.fs()->CreatePath(session.pack(), (relative + "\\").c_str()) != 1)
         return Fail(kExitFailure, "pack create: cannot create directory " + relative);
@@ -226,13 +183,14 @@ int List(const GlobalOptions& options, const std::string& pack) {
   PackSession session;
   std::string error;
   if (!session.Open(options, pack, 0, &error)) return Fail(kExitFailure, "pack list: " + error);
-  PackFacts facts;
-  ReadFacts(pack, &facts);
+  korvo::vfs::PackInspector inspector;
+  inspector.Open(pack);  // without it every stored size shows as unknown
+  const std::map<std::string, uint32_t> sizes = StoredSizes(inspector);
   for (const std::string& path : session.Files()) {
     std::string content;
     if (!session.Read(path, &content)) return Fail(kExitFailure, "pack list: " + path + ": cannot be read");
-    auto it = facts.stored.find(Lower(path));
-    const std::string stored = it == facts.stored.end() ? "-" : std::to_string(it->second);
+    auto it = sizes.find(korvo::AsciiLower(path));
+    const std::string stored = it == sizes.end() ? "-" : std::to_string(it->second);
     std::printf("%s\t%zu\t%s\n", path.c_str(), content.size(), stored.c_str());
   }
   return std::fflush(stdout) == 0 ? kExitOk : Fail(kExitFailure, "cannot write standard output");
@@ -272,18 +230,13 @@ int Info(const GlobalOptions& options, const std::string& pack) {
   PackSession session;
   std::string error;
   if (!session.Open(options, pack, 0, &error)) return Fail(kExitFailure, "pack info: " + error);
-  PackFacts facts;
-  if (!ReadFacts(pack, &facts)) return Fail(kExitFailure, "pack info: " + pack + ": cannot be read");
-  uint32_t info_a = 0, info_b = 0;
-  char label[128] = "";
-  kp_file_t file = kp_file_open(pack.c_str(), KP_FILE_READ, KP_SHARE_READ | KP_SHARE_WRITE, KP_OPEN_EXISTING);
-  const bool ok = file != KP_INVALID_FILE &&
-                  session.fs()->ReadHeadInfo(file, &info_a, &info_b, label, static_cast<int32_t>(sizeof label));
-  if (file != KP_INVALID_FILE) kp_file_close(file);
-  if (!ok) return Fail(kExitFailure, "pack info: " + pack + ": head cannot be read");
+  korvo::vfs::PackInspector inspector;
+  if (!inspector.Open(pack)) return Fail(kExitFailure, "pack info: " + pack + ": cannot be read");
+  const korvo::vfs::PackHead& head = inspector.head();
   std::printf("unit size\t%u\nfree units\t%u\nfree head\t%u\ndata end\t%u\ninfoA\t%u\ninfoB\t%u\nlabel\t%s\n"
               "records\t%u\n",
-              facts.unit_size, facts.free_units, facts.free_head, facts.data_end, info_a, info_b, label, facts.records);
+              head.unitSize, head.freeUnits, head.freeHead, head.dataEnd, head.infoA, head.infoB,
+              inspector.label().c_str(), inspector.record_count());
   return std::fflush(stdout) == 0 ? kExitOk : Fail(kExitFailure, "cannot write standard output");
 }
 

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "pack_errors.h"
+#include "pack_records.h"
+
 namespace korvo::vfs {
 namespace {
 
@@ -44,12 +47,12 @@ bool WalkChain(PackStorage& storage, const PackHead& head, uint32_t first, uint6
       return false;
     }
     if (io != PackIo::kOk) {
-      errors.Report(__LINE__, messages.read_failed);
+      PackReport(errors, __LINE__, messages.read_failed);
       return false;
     }
     const PackBlockHead block = PackDecodeBlockHead(bytes);
     if (block.tag != kPackHeadTag || PackBlockSpan(head, offset, block.units) == 0 || !seen.insert(offset).second) {
-      errors.Report(__LINE__, bad);
+      PackReport(errors, __LINE__, bad);
       return false;
     }
     left -= std::min<uint64_t>(left, Capacity(block.units, head.unitSize));
@@ -110,7 +113,7 @@ class BlockWriter {
  private:
   bool Check(PackIo io, PackMessage failed) {
     if (io == PackIo::kOk) return true;
-    errors_.Report(__LINE__, io == PackIo::kSeekFailed ? PackMessage::WRONG_OFFSET : failed);
+    PackReport(errors_, __LINE__, io == PackIo::kSeekFailed ? PackMessage::WRONG_OFFSET : failed);
     return false;
   }
 
@@ -155,24 +158,24 @@ bool PackReadChain(PackStorage& storage, const PackHead& head, PackAccess access
     PackIo io = storage.ReadExact(offset, bytes, sizeof bytes);
     PACK_FAIL_IF(io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
     if (io != PackIo::kOk) {
-      errors.Report(__LINE__, read_failed);
+      PackReport(errors, __LINE__, read_failed);
       return false;
     }
     const PackBlockHead block = PackDecodeBlockHead(bytes);
     if (block.tag != kPackHeadTag) {
-      errors.Report(__LINE__, bad_tag);
+      PackReport(errors, __LINE__, bad_tag);
       return false;
     }
     const uint64_t span = PackBlockSpan(head, offset, block.units);
     PACK_FAIL_IF(span == 0 || !seen.insert(offset).second, errors, READ_FILE);
     if (block.used > expected || block.used > span - kPackBlockHeadSize) {
-      errors.Report(__LINE__, too_big);
+      PackReport(errors, __LINE__, too_big);
       return false;
     }
     io = storage.ReadExact(uint64_t(offset) + kPackBlockHeadSize, data->data() + (storedSize - expected), block.used);
     PACK_FAIL_IF(io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
     if (io != PackIo::kOk) {
-      errors.Report(__LINE__, read_failed);
+      PackReport(errors, __LINE__, read_failed);
       return false;
     }
     expected -= block.used;

@@ -1,15 +1,19 @@
 // pack_blocks.h -- block chains of a pack: reading a file's data, the write and free algorithms, the free list.
-#ifndef KORVO_VFS_PACK_BLOCKS_H
-#define KORVO_VFS_PACK_BLOCKS_H
+#ifndef KORVO_PACK_SRC_PACK_BLOCKS_H
+#define KORVO_PACK_SRC_PACK_BLOCKS_H
+
+#ifndef KORVO_INTERNAL_KORVO_PACK_FORMAT
+#error "internal header of korvo_pack_format: include its public headers instead"
+#endif
 
 #include <stdint.h>
 
 #include <vector>
 
-#include "pack_errors.h"
-#include "pack_format.h"
-#include "pack_head.h"
-#include "pack_storage.h"
+#include "korvo/pack/error_sink.h"
+#include "korvo/pack/format.h"
+#include "korvo/pack/pack_file.h"
+#include "korvo/pack/storage.h"
 
 namespace korvo::vfs {
 

@@ -27,15 +27,15 @@ const char* PackMessageText(PackMessage message) { return kMessageTexts[int(mess
 
 const char* PackPathMessageFormat(PackPathMessage message) { return kPathFormats[int(message)]; }
 
-void PackErrorSink::Report(int line, PackMessage message) const {
-  if (!fn) return;
+void PackReport(const PackErrorSink& sink, int line, PackMessage message) {
+  if (!sink.fn) return;
   char text[kLineSize];
   snprintf(text, sizeof text, "%s(%d) : error %s\n", kPackSourcePath, line, PackMessageText(message));
-  fn(context, text);
+  sink.fn(sink.context, text);
 }
 
-void PackErrorSink::ReportPath(int line, PackPathMessage message, const char* pack_path) const {
-  if (!fn) return;
+void PackReportPath(const PackErrorSink& sink, int line, PackPathMessage message, const char* pack_path) {
+  if (!sink.fn) return;
   char text[kLineSize];
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
@@ -45,7 +45,7 @@ void PackErrorSink::ReportPath(int line, PackPathMessage message, const char* pa
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
-  fn(context, text);
+  sink.fn(sink.context, text);
 }
 
 }  // namespace korvo::vfs

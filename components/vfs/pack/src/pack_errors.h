@@ -1,6 +1,12 @@
-// pack_errors.h -- the pack format's error messages and the callback that receives them.
-#ifndef KORVO_VFS_PACK_ERRORS_H
-#define KORVO_VFS_PACK_ERRORS_H
+// pack_errors.h -- the pack format's messages, how they reach the error sink, and the failure guards.
+#ifndef KORVO_PACK_SRC_PACK_ERRORS_H
+#define KORVO_PACK_SRC_PACK_ERRORS_H
+
+#ifndef KORVO_INTERNAL_KORVO_PACK_FORMAT
+#error "internal header of korvo_pack_format: include its public headers instead"
+#endif
+
+#include "korvo/pack/error_sink.h"
 
 namespace korvo::vfs {
 
@@ -57,23 +63,15 @@ enum class PackPathMessage {
 const char* PackMessageText(PackMessage message);
 const char* PackPathMessageFormat(PackPathMessage message);
 
-// Where messages go: fn receives each finished line (at most 1023
-// characters, ending in a line feed). A sink without fn drops them, and
-// errors are then only returned.
-struct PackErrorSink {
-  void (*fn)(void* context, const char* line) = nullptr;
-  void* context = nullptr;
-
-  // "%s(%d) : error %s\n" with the source path, line and message text.
-  void Report(int line, PackMessage message) const;
-  // The message's own format with the source path, line and pack path.
-  void ReportPath(int line, PackPathMessage message, const char* pack_path) const;
-};
+// "%s(%d) : error %s\n" with the source path, line and message text.
+void PackReport(const PackErrorSink& sink, int line, PackMessage message);
+// The message's own format with the source path, line and pack path.
+void PackReportPath(const PackErrorSink& sink, int line, PackPathMessage message, const char* pack_path);
 
 }  // namespace korvo::vfs
 
 // Reports at the caller's line.
-#define PACK_REPORT(sink, message) (sink).Report(__LINE__, ::korvo::vfs::PackMessage::message)
+#define PACK_REPORT(sink, message) ::korvo::vfs::PackReport((sink), __LINE__, ::korvo::vfs::PackMessage::message)
 
 // Reports the message and fails the calling function (which returns bool).
 #define PACK_FAIL_IF(cond, sink, message) \

@@ -1,5 +1,10 @@
 // pack_file.cpp -- opening, reading, writing and storing one pack through the format pieces.
-#include "pack_file.h"
+#include "korvo/pack/pack_file.h"
+
+#include "pack_blocks.h"
+#include "pack_errors.h"
+#include "pack_fdt_io.h"
+#include "pack_head.h"
 
 namespace korvo::vfs {
 
@@ -17,12 +22,12 @@ bool PackFile::Open() {
   if (!PackReadHead(storage_, options_.access, options_.errors, &head)) return false;
   if (head.dataEnd != 0) {
     if (!PackReadFdt(storage_, head.dataEnd, options_.codec, options_.errors, &fdt_)) {
-      options_.errors.ReportPath(__LINE__, mounted ? PackPathMessage::MOUNT_FDT_READ : PackPathMessage::WRITE_FDT_READ,
+      PackReportPath(options_.errors, __LINE__, mounted ? PackPathMessage::MOUNT_FDT_READ : PackPathMessage::WRITE_FDT_READ,
                                  options_.path.c_str());
       return false;
     }
     if (!PackRelinkFdt(fdt_, head.dataEnd, options_.errors)) {
-      options_.errors.ReportPath(__LINE__, PackPathMessage::FDT_RELINK, options_.path.c_str());
+      PackReportPath(options_.errors, __LINE__, PackPathMessage::FDT_RELINK, options_.path.c_str());
       return false;
     }
   }

@@ -4,6 +4,10 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "korvo/pack/head_info.h"
+#include "pack_errors.h"
+#include "pack_records.h"
+
 namespace korvo::vfs {
 
 PackHead PackNewHead() {

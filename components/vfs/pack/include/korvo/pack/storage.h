@@ -1,12 +1,11 @@
-// pack_storage.h -- byte storage under a pack: read and write at an offset, size, resize, flush.
-#ifndef KORVO_VFS_PACK_STORAGE_H
-#define KORVO_VFS_PACK_STORAGE_H
+// storage.h -- byte storage under a pack: read and write at an offset, size, resize, flush; packs in native files.
+#ifndef KORVO_PACK_STORAGE_H
+#define KORVO_PACK_STORAGE_H
 
 #include <stdint.h>
 
 #include <fstream>
 #include <string>
-#include <vector>
 
 namespace korvo::vfs {
 
@@ -67,28 +66,6 @@ class FilePackStorage final : public PackStorage {
   std::fstream file_;
   std::string path_;
   bool writable_ = false;
-};
-
-// A pack held in memory: tests, fuzzing, and packs built before they are saved.
-class MemoryPackStorage final : public PackStorage {
- public:
-  MemoryPackStorage() = default;
-  explicit MemoryPackStorage(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-
-  const std::vector<uint8_t>& bytes() const { return bytes_; }
-  std::vector<uint8_t>& bytes() { return bytes_; }
-  // Writes past this size fail, as on a full disk (default: no limit).
-  void set_size_limit(uint64_t limit) { size_limit_ = limit; }
-
-  PackIo ReadAt(uint64_t offset, void* data, uint32_t size, uint32_t* got) override;
-  PackIo WriteAt(uint64_t offset, const void* data, uint32_t size) override;
-  bool Size(uint64_t* size) override;
-  bool Resize(uint64_t size) override;
-  bool Flush() override { return true; }
-
- private:
-  std::vector<uint8_t> bytes_;
-  uint64_t size_limit_ = UINT64_MAX;
 };
 
 }  // namespace korvo::vfs

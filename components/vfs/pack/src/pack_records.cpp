@@ -1,5 +1,5 @@
-// pack_format.cpp -- byte images of the pack records, one field table per record.
-#include "pack_format.h"
+// pack_records.cpp -- byte images of the pack records, one field table per record.
+#include "pack_records.h"
 
 #include <string.h>
 

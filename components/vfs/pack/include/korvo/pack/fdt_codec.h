@@ -1,6 +1,6 @@
-// pack_codec.h -- the filter that the FDT's compressed form passes each record through.
-#ifndef KORVO_VFS_PACK_CODEC_H
-#define KORVO_VFS_PACK_CODEC_H
+// fdt_codec.h -- the filter that the FDT's compressed form passes each record through.
+#ifndef KORVO_PACK_FDT_CODEC_H
+#define KORVO_PACK_FDT_CODEC_H
 
 #include <stdint.h>
 

@@ -1,21 +1,27 @@
 // pack_file.h -- one open pack: its head and FDT in memory over a storage, opened, read, written and stored.
-#ifndef KORVO_VFS_PACK_FILE_H
-#define KORVO_VFS_PACK_FILE_H
+#ifndef KORVO_PACK_PACK_FILE_H
+#define KORVO_PACK_PACK_FILE_H
 
 #include <stdint.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "pack_blocks.h"
-#include "pack_codec.h"
-#include "pack_errors.h"
-#include "pack_fdt.h"
-#include "pack_format.h"
-#include "pack_head.h"
-#include "pack_storage.h"
+#include "korvo/pack/error_sink.h"
+#include "korvo/pack/fdt.h"
+#include "korvo/pack/fdt_codec.h"
+#include "korvo/pack/format.h"
+#include "korvo/pack/storage.h"
 
 namespace korvo::vfs {
+
+// Which of the two ways a pack is open: mounted read-only, or opened for
+// writing. The two read paths differ in their messages.
+enum class PackAccess {
+  kMounted,
+  kWritable,
+};
 
 // How a pack is used.
 struct PackOptions {

@@ -1,14 +1,14 @@
-// pack_format.h -- the on-disk records of a pack file: head, block heads, FDT records, tags, sizes.
+// format.h -- the on-disk records of a pack file: head, block heads, FDT records, tags, sizes.
 //
 // A pack is one native file:
 //   [head, 156 bytes at 0][block area: blocks in use or free][FDT at dataEnd .. end of file]
 // Every integer is 32-bit little-endian and unsigned unless noted; every
 // offset is absolute from the start of the file, and offset 0 means "none"
 // in every link (offset 0 is always the head). Records are read and written
-// field by field through the helpers below, never by copying structs, so
-// the bytes are the same whatever the host's layout or byte order.
-#ifndef KORVO_VFS_PACK_FORMAT_H
-#define KORVO_VFS_PACK_FORMAT_H
+// field by field (PackGet32, PackPut32), never by copying structs, so the
+// bytes are the same whatever the host's layout or byte order.
+#ifndef KORVO_PACK_FORMAT_H
+#define KORVO_PACK_FORMAT_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -101,16 +101,6 @@ inline void PackPut32(uint8_t* p, uint32_t v) {
   p[2] = uint8_t(v >> 16);
   p[3] = uint8_t(v >> 24);
 }
-
-// Record images: encode writes exactly the record's size at p, decode reads it.
-void PackEncodeHead(const PackHead& head, uint8_t out[kPackHeadSize]);
-PackHead PackDecodeHead(const uint8_t in[kPackHeadSize]);
-void PackEncodeBlockHead(const PackBlockHead& head, uint8_t out[kPackBlockHeadSize]);
-PackBlockHead PackDecodeBlockHead(const uint8_t in[kPackBlockHeadSize]);
-void PackEncodeFreeHead(const PackFreeHead& head, uint8_t out[kPackFreeHeadSize]);
-PackFreeHead PackDecodeFreeHead(const uint8_t in[kPackFreeHeadSize]);
-void PackEncodeFdtFixed(const PackFdtFixed& fixed, uint8_t out[kPackFdtFixedSize]);
-PackFdtFixed PackDecodeFdtFixed(const uint8_t in[kPackFdtFixedSize]);
 
 }  // namespace korvo::vfs
 
