@@ -114,7 +114,8 @@ class PackSession {
 // table in compressed form gives none.
 std::map<std::string, uint32_t> StoredSizes(const korvo::vfs::PackInspector& inspector) {
   std::map<std::string, uint32_t> stored;
-  for (const korvo::vfs::PackFileEntry& file : inspector.files()) stored[korvo::AsciiLower(file.path)] = file.storedSize;
+  for (const korvo::vfs::PackFileEntry& file : inspector.files())
+    stored[korvo::AsciiLower(file.path)] = file.storedSize;
   return stored;
 }
 

@@ -42,19 +42,11 @@ bool WalkChain(PackStorage& storage, const PackHead& head, uint32_t first, uint6
     const PackMessage bad = reused ? messages.bad_block : messages.bad_tail_block;
     uint8_t bytes[kPackBlockHeadSize];
     const PackIo io = storage.ReadExact(offset, bytes, sizeof bytes);
-    if (io == PackIo::kSeekFailed) {
-      PACK_REPORT(errors, WRONG_OFFSET);
-      return false;
-    }
-    if (io != PackIo::kOk) {
-      PackReport(errors, __LINE__, messages.read_failed);
-      return false;
-    }
+    PACK_FAIL_IF(io == PackIo::kSeekFailed, errors, PackMessage::WRONG_OFFSET);
+    PACK_FAIL_IF(io != PackIo::kOk, errors, messages.read_failed);
     const PackBlockHead block = PackDecodeBlockHead(bytes);
-    if (block.tag != kPackHeadTag || PackBlockSpan(head, offset, block.units) == 0 || !seen.insert(offset).second) {
-      PackReport(errors, __LINE__, bad);
-      return false;
-    }
+    const bool sound = block.tag == kPackHeadTag && PackBlockSpan(head, offset, block.units) != 0;
+    PACK_FAIL_IF(!sound || !seen.insert(offset).second, errors, bad);
     left -= std::min<uint64_t>(left, Capacity(block.units, head.unitSize));
     chain->push_back({offset, block});
     offset = block.next;
@@ -113,7 +105,7 @@ class BlockWriter {
  private:
   bool Check(PackIo io, PackMessage failed) {
     if (io == PackIo::kOk) return true;
-    PackReport(errors_, __LINE__, io == PackIo::kSeekFailed ? PackMessage::WRONG_OFFSET : failed);
+    PACK_ERROR(errors_, io == PackIo::kSeekFailed ? PackMessage::WRONG_OFFSET : failed);
     return false;
   }
 
@@ -146,7 +138,7 @@ bool PackReadChain(PackStorage& storage, const PackHead& head, PackAccess access
   const PackMessage too_big = mounted ? PackMessage::READ_FILE : PackMessage::BLOCK_SIZE;
   data->clear();
   // All data lies in the block area: a larger size is damage, not a reason to allocate.
-  PACK_FAIL_IF(storedSize > head.dataEnd, errors, READ_FILE);
+  PACK_FAIL_IF(storedSize > head.dataEnd, errors, PackMessage::READ_FILE);
   data->resize(storedSize);
 
   std::unordered_set<uint32_t> seen;
@@ -156,35 +148,23 @@ bool PackReadChain(PackStorage& storage, const PackHead& head, PackAccess access
   while (offset != 0) {
     uint8_t bytes[kPackBlockHeadSize];
     PackIo io = storage.ReadExact(offset, bytes, sizeof bytes);
-    PACK_FAIL_IF(io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
-    if (io != PackIo::kOk) {
-      PackReport(errors, __LINE__, read_failed);
-      return false;
-    }
+    PACK_FAIL_IF(io == PackIo::kSeekFailed, errors, PackMessage::WRONG_OFFSET);
+    PACK_FAIL_IF(io != PackIo::kOk, errors, read_failed);
     const PackBlockHead block = PackDecodeBlockHead(bytes);
-    if (block.tag != kPackHeadTag) {
-      PackReport(errors, __LINE__, bad_tag);
-      return false;
-    }
+    PACK_FAIL_IF(block.tag != kPackHeadTag, errors, bad_tag);
     const uint64_t span = PackBlockSpan(head, offset, block.units);
-    PACK_FAIL_IF(span == 0 || !seen.insert(offset).second, errors, READ_FILE);
-    if (block.used > expected || block.used > span - kPackBlockHeadSize) {
-      PackReport(errors, __LINE__, too_big);
-      return false;
-    }
+    PACK_FAIL_IF(span == 0 || !seen.insert(offset).second, errors, PackMessage::READ_FILE);
+    PACK_FAIL_IF(block.used > expected || block.used > span - kPackBlockHeadSize, errors, too_big);
     io = storage.ReadExact(uint64_t(offset) + kPackBlockHeadSize, data->data() + (storedSize - expected), block.used);
-    PACK_FAIL_IF(io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
-    if (io != PackIo::kOk) {
-      PackReport(errors, __LINE__, read_failed);
-      return false;
-    }
+    PACK_FAIL_IF(io == PackIo::kSeekFailed, errors, PackMessage::WRONG_OFFSET);
+    PACK_FAIL_IF(io != PackIo::kOk, errors, read_failed);
     expected -= block.used;
     next = block.next;
     if (expected == 0 || next == 0) break;
     offset = next;
   }
   if (expected != 0 || next != 0) {
-    PACK_REPORT(errors, READ_FILE);
+    PACK_ERROR(errors, PackMessage::READ_FILE);
     data->clear();
     return false;
   }
@@ -194,7 +174,7 @@ bool PackReadChain(PackStorage& storage, const PackHead& head, PackAccess access
 bool PackWriteChain(PackStorage& storage, PackHead& head, PackFdtFixed& fixed, const uint8_t* data, uint32_t size,
                     const PackErrorSink& errors) {
   const uint32_t unit = head.unitSize;
-  PACK_FAIL_IF(unit == 0 || unit > kPackMaxWriteUnitSize, errors, WRITE_FILE);
+  PACK_FAIL_IF(unit == 0 || unit > kPackMaxWriteUnitSize, errors, PackMessage::WRITE_FILE);
   std::vector<ChainBlock> chain;
   const WalkMessages walk{PackMessage::READ_FILE, PackMessage::CHAIN_HEAD_TAG, PackMessage::CHAIN_TAIL_TAG};
   if (!WalkChain(storage, head, fixed.firstBlock, size, walk, errors, &chain)) return false;
@@ -240,7 +220,8 @@ bool PackWriteChain(PackStorage& storage, PackHead& head, PackFdtFixed& fixed, c
     for (uint32_t offset = head.freeHead; offset != 0;) {
       PackFreeHead block;
       if (!writer.ReadFreeHead(offset, &block)) return false;
-      PACK_FAIL_IF(block.tag != kPackFreeTag || PackBlockSpan(head, offset, block.units) == 0, errors, FREE_HEAD_TAG);
+      PACK_FAIL_IF(block.tag != kPackFreeTag || PackBlockSpan(head, offset, block.units) == 0, errors,
+                   PackMessage::FREE_HEAD_TAG);
       if (!linked) {
         if (prev == 0) {
           fixed.firstBlock = offset;
@@ -278,7 +259,7 @@ bool PackWriteChain(PackStorage& storage, PackHead& head, PackFdtFixed& fixed, c
     const uint32_t need = UnitsFor(remaining, unit);
     const uint32_t offset = head.dataEnd != 0 ? head.dataEnd : kPackHeadSize;
     const uint64_t end = uint64_t(offset) + uint64_t(need) * unit;
-    PACK_FAIL_IF(end > UINT32_MAX, errors, WRITE_FILE);
+    PACK_FAIL_IF(end > UINT32_MAX, errors, PackMessage::WRITE_FILE);
     if (!writer.WriteBlockHead(offset, {kPackHeadTag, need, 0, remaining})) return false;
     if (!writer.Write(uint64_t(offset) + kPackBlockHeadSize, placed(), remaining)) return false;
     if (!writer.WriteZeros(uint64_t(offset) + kPackBlockHeadSize + remaining,

@@ -70,16 +70,29 @@ void PackReportPath(const PackErrorSink& sink, int line, PackPathMessage message
 
 }  // namespace korvo::vfs
 
-// Reports at the caller's line.
-#define PACK_REPORT(sink, message) ::korvo::vfs::PackReport((sink), __LINE__, ::korvo::vfs::PackMessage::message)
+// The format's failure guards, the one family its code uses. Every
+// routine that can fail returns bool, so a guard that fails returns false.
+// Messages are PackMessage or PackPathMessage values, reported at the
+// caller's line.
 
-// Reports the message and fails the calling function (which returns bool).
+// Reports message.
+#define PACK_ERROR(sink, message) ::korvo::vfs::PackReport((sink), __LINE__, (message))
+// Reports a message that names the pack at path.
+#define PACK_ERROR_PATH(sink, message, path) ::korvo::vfs::PackReportPath((sink), __LINE__, (message), (path))
+// Reports message and fails when cond holds.
 #define PACK_FAIL_IF(cond, sink, message) \
   do {                                    \
     if (cond) {                           \
-      PACK_REPORT(sink, message);         \
+      PACK_ERROR(sink, message);          \
       return false;                       \
     }                                     \
+  } while (0)
+// Fails without a message when cond holds: for failures the caller
+// reports in its own words (an FDT read names the pack, which only the
+// caller knows).
+#define PACK_FAIL_QUIETLY_IF(cond) \
+  do {                             \
+    if (cond) return false;        \
   } while (0)
 
 #endif

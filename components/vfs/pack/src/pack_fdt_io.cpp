@@ -12,11 +12,6 @@
 namespace korvo::vfs {
 namespace {
 
-#define FDT_FAIL_IF(cond) \
-  do {                    \
-    if (cond) return false; \
-  } while (0)
-
 constexpr uint32_t kMaxPlainRecord = kPackFdtRecordOverhead + kPackMaxNameLength;
 
 // Storage calls take 32-bit sizes; big regions go in slices.
@@ -90,14 +85,14 @@ bool PackReadFdt(PackStorage& storage, uint32_t dataEnd, const PackFdtCodec* cod
                  PackFdt* fdt) {
   fdt->Clear();
   uint64_t file_size = 0;
-  FDT_FAIL_IF(!storage.Size(&file_size));
+  PACK_FAIL_QUIETLY_IF(!storage.Size(&file_size));
 
   uint8_t count_bytes[kPackFdtCountSize];
   const PackIo io = storage.ReadExact(dataEnd, count_bytes, sizeof count_bytes);
-  PACK_FAIL_IF(io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
-  FDT_FAIL_IF(io != PackIo::kOk);
+  PACK_FAIL_IF(io == PackIo::kSeekFailed, errors, PackMessage::WRONG_OFFSET);
+  PACK_FAIL_QUIETLY_IF(io != PackIo::kOk);
   const int32_t count = int32_t(PackGet32(count_bytes));
-  FDT_FAIL_IF(count < 0);
+  PACK_FAIL_QUIETLY_IF(count < 0);
 
   // Every record takes at least its smallest stored size from the file, and
   // a sound one at most its largest: the count is checked and only what the
@@ -107,13 +102,13 @@ bool PackReadFdt(PackStorage& storage, uint32_t dataEnd, const PackFdtCodec* cod
   const uint64_t largest_encoded = codec ? std::max(codec->EncodeBound(kMaxPlainRecord), kMaxPlainRecord) : 0;
   const uint64_t smallest = codec ? kPackFdtCompressedPrefixSize : kPackFdtRecordOverhead;
   const uint64_t largest = codec ? kPackFdtCompressedPrefixSize + largest_encoded : kMaxPlainRecord;
-  FDT_FAIL_IF(uint64_t(count) > available / smallest);
+  PACK_FAIL_QUIETLY_IF(uint64_t(count) > available / smallest);
   const uint64_t region_size = std::min(available, uint64_t(count) * largest);
-  FDT_FAIL_IF(region_size > SIZE_MAX);
+  PACK_FAIL_QUIETLY_IF(region_size > SIZE_MAX);
   std::vector<uint8_t> region(static_cast<size_t>(region_size));
   const PackIo region_io = ReadRegion(storage, start, region.data(), region_size);
-  PACK_FAIL_IF(region_io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
-  FDT_FAIL_IF(region_io != PackIo::kOk);
+  PACK_FAIL_IF(region_io == PackIo::kSeekFailed, errors, PackMessage::WRONG_OFFSET);
+  PACK_FAIL_QUIETLY_IF(region_io != PackIo::kOk);
 
   std::vector<uint8_t> plain(codec ? kMaxPlainRecord : 0);
   uint64_t at = 0;
@@ -162,12 +157,12 @@ bool PackRelinkFdt(PackFdt& fdt, uint32_t dataEnd, const PackErrorSink& errors) 
     *index = kNone;
     if (link == 0) return true;
     if (link < lowest) {
-      PACK_REPORT(errors, FDT_LINK_LOW);
+      PACK_ERROR(errors, PackMessage::FDT_LINK_LOW);
       return false;
     }
     const auto it = std::lower_bound(positions.begin(), positions.end(), uint64_t(link));
     if (it == positions.end() || *it != link) {
-      PACK_REPORT(errors, FDT_LINK_BAD);
+      PACK_ERROR(errors, PackMessage::FDT_LINK_BAD);
       return false;
     }
     *index = long(it - positions.begin());
@@ -203,7 +198,7 @@ bool PackRelinkFdt(PackFdt& fdt, uint32_t dataEnd, const PackErrorSink& errors) 
     }
     if (child[k] != kNone) sound = sound && is_directory(i) && parent[size_t(child[k])] == i && prev[size_t(child[k])] == kNone;
     if (!sound) {
-      PACK_REPORT(errors, FDT_LINK_BAD);
+      PACK_ERROR(errors, PackMessage::FDT_LINK_BAD);
       fdt.Clear();
       return false;
     }
@@ -246,14 +241,14 @@ bool PackWriteFdt(PackStorage& storage, uint32_t dataEnd, PackFdt& fdt, const Pa
     PackFdtFixed& f = r->fixed;
     const bool linked = link_of(r->parent, &f.parentLink) && link_of(r->next, &f.nextLink) &&
                         link_of(r->prev, &f.prevLink) && link_of(r->child, &f.childLink);
-    PACK_FAIL_IF(!linked, errors, FDT_LINK_TO_OFFSET);
+    PACK_FAIL_IF(!linked, errors, PackMessage::FDT_LINK_TO_OFFSET);
   }
 
   uint8_t count_bytes[kPackFdtCountSize];
   PackPut32(count_bytes, uint32_t(fdt.size()));
   const PackIo count_io = storage.WriteAt(dataEnd, count_bytes, sizeof count_bytes);
-  PACK_FAIL_IF(count_io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
-  PACK_FAIL_IF(count_io != PackIo::kOk, errors, WRITE_FDT_COUNT);
+  PACK_FAIL_IF(count_io == PackIo::kSeekFailed, errors, PackMessage::WRONG_OFFSET);
+  PACK_FAIL_IF(count_io != PackIo::kOk, errors, PackMessage::WRITE_FDT_COUNT);
 
   // The records go out as one image.
   std::vector<uint8_t> image;
@@ -262,9 +257,9 @@ bool PackWriteFdt(PackStorage& storage, uint32_t dataEnd, PackFdt& fdt, const Pa
   for (size_t i = 0; i < fdt.size(); ++i) {
     const PackFdtRecord& r = *fdt.at(i);
     if (r.headTag != kPackHeadTag || r.fixed.tailTag != kPackTailTag || r.name.size() > kPackMaxNameLength) {
-      PACK_REPORT(errors, FDT_OVER_RANGE);
-      PACK_REPORT(errors, WRITE_FDT_RECORDS);
-      PACK_REPORT(errors, WRITE_FDT);
+      PACK_ERROR(errors, PackMessage::FDT_OVER_RANGE);
+      PACK_ERROR(errors, PackMessage::WRITE_FDT_RECORDS);
+      PACK_ERROR(errors, PackMessage::WRITE_FDT);
       return false;
     }
     const uint32_t plain_size = uint32_t(PlainRecordSize(r));
@@ -280,7 +275,7 @@ bool PackWriteFdt(PackStorage& storage, uint32_t dataEnd, PackFdt& fdt, const Pa
     uint32_t produced = 0;
     const bool encoded_ok = codec->Encode(plain.data(), plain_size, encoded.data(), uint32_t(encoded.size()), &produced) &&
                             produced <= encoded.size();
-    PACK_FAIL_IF(!encoded_ok, errors, WRITE_FDT);
+    PACK_FAIL_IF(!encoded_ok, errors, PackMessage::WRITE_FDT);
     const size_t at = image.size();
     image.resize(at + kPackFdtCompressedPrefixSize + produced);
     PackPut32(image.data() + at, produced);
@@ -288,8 +283,8 @@ bool PackWriteFdt(PackStorage& storage, uint32_t dataEnd, PackFdt& fdt, const Pa
     memcpy(image.data() + at + kPackFdtCompressedPrefixSize, encoded.data(), produced);
   }
   const PackIo io = WriteRegion(storage, uint64_t(dataEnd) + kPackFdtCountSize, image.data(), image.size());
-  PACK_FAIL_IF(io == PackIo::kSeekFailed, errors, WRONG_OFFSET);
-  PACK_FAIL_IF(io != PackIo::kOk, errors, WRITE_FDT);
+  PACK_FAIL_IF(io == PackIo::kSeekFailed, errors, PackMessage::WRONG_OFFSET);
+  PACK_FAIL_IF(io != PackIo::kOk, errors, PackMessage::WRITE_FDT);
   return true;
 }
 

@@ -22,12 +22,12 @@ bool PackFile::Open() {
   if (!PackReadHead(storage_, options_.access, options_.errors, &head)) return false;
   if (head.dataEnd != 0) {
     if (!PackReadFdt(storage_, head.dataEnd, options_.codec, options_.errors, &fdt_)) {
-      PackReportPath(options_.errors, __LINE__, mounted ? PackPathMessage::MOUNT_FDT_READ : PackPathMessage::WRITE_FDT_READ,
-                                 options_.path.c_str());
+      PACK_ERROR_PATH(options_.errors, mounted ? PackPathMessage::MOUNT_FDT_READ : PackPathMessage::WRITE_FDT_READ,
+                      options_.path.c_str());
       return false;
     }
     if (!PackRelinkFdt(fdt_, head.dataEnd, options_.errors)) {
-      PackReportPath(options_.errors, __LINE__, PackPathMessage::FDT_RELINK, options_.path.c_str());
+      PACK_ERROR_PATH(options_.errors, PackPathMessage::FDT_RELINK, options_.path.c_str());
       return false;
     }
   }
@@ -41,9 +41,8 @@ bool PackFile::ReadData(const PackFdtRecord& record, std::vector<uint8_t>* data)
 }
 
 bool PackFile::CheckWritable() {
-  if (options_.writable) return true;
-  PACK_REPORT(options_.errors, ROOT_READ_ONLY);
-  return false;
+  PACK_FAIL_IF(!options_.writable, options_.errors, PackMessage::ROOT_READ_ONLY);
+  return true;
 }
 
 bool PackFile::WriteData(PackFdtRecord& record, const uint8_t* data, uint32_t size) {
@@ -53,10 +52,8 @@ bool PackFile::WriteData(PackFdtRecord& record, const uint8_t* data, uint32_t si
 
 bool PackFile::FreeData(PackFdtRecord& record) {
   if (!CheckWritable()) return false;
-  if (!PackFreeChain(storage_, head_, record.fixed.firstBlock, options_.errors)) {
-    PACK_REPORT(options_.errors, FREE_CHAIN);
-    return false;
-  }
+  PACK_FAIL_IF(!PackFreeChain(storage_, head_, record.fixed.firstBlock, options_.errors), options_.errors,
+               PackMessage::FREE_CHAIN);
   record.fixed.firstBlock = 0;
   record.fixed.storedSize = 0;
   record.fixed.decodedSize = 0;
@@ -69,10 +66,7 @@ bool PackFile::Store() {
   if (head_.dataEnd == 0 && !fdt_.empty()) head_.dataEnd = kPackHeadSize;
   if (!PackWriteHead(storage_, head_, options_.errors)) return false;
   if (head_.dataEnd != 0 && !PackWriteFdt(storage_, head_.dataEnd, fdt_, options_.codec, options_.errors)) return false;
-  if (!storage_.Flush()) {
-    PACK_REPORT(options_.errors, WRITE_FDT);
-    return false;
-  }
+  PACK_FAIL_IF(!storage_.Flush(), options_.errors, PackMessage::WRITE_FDT);
   return true;
 }
 

@@ -25,22 +25,15 @@ bool PackReadHead(PackStorage& storage, PackAccess access, const PackErrorSink& 
     // An FDT inside the head would have new blocks written over the head.
     ok = head->dataEnd == 0 || head->dataEnd >= kPackHeadSize;
   }
-  if (!ok) {
-    if (access == PackAccess::kMounted)
-      PACK_REPORT(errors, MOUNT_HEAD_READ);
-    else
-      PACK_REPORT(errors, WRITE_HEAD_READ);
-  }
-  return ok;
+  PACK_FAIL_IF(!ok, errors,
+               access == PackAccess::kMounted ? PackMessage::MOUNT_HEAD_READ : PackMessage::WRITE_HEAD_READ);
+  return true;
 }
 
 bool PackWriteHead(PackStorage& storage, const PackHead& head, const PackErrorSink& errors) {
   uint8_t bytes[kPackHeadSize];
   PackEncodeHead(head, bytes);
-  if (storage.WriteAt(0, bytes, sizeof bytes) != PackIo::kOk) {
-    PACK_REPORT(errors, WRITE_HEAD);
-    return false;
-  }
+  PACK_FAIL_IF(storage.WriteAt(0, bytes, sizeof bytes) != PackIo::kOk, errors, PackMessage::WRITE_HEAD);
   return true;
 }
 
