@@ -120,6 +120,49 @@ int kp_file_seek(kp_file_t file, int64_t offset, int origin, uint64_t* position)
   return 1;
 }
 
+// Positioned calls leave the descriptor's position alone here (pread and
+// pwrite); offsets past what off_t can name are refused.
+int kp_file_read_at(kp_file_t file, uint64_t offset, void* data, uint32_t size, uint32_t* read_count) {
+  uint32_t done = 0;
+  char* p = static_cast<char*>(data);
+  int ok = 1;
+  if (offset > static_cast<uint64_t>(INT64_MAX) - size) {
+    errno = EINVAL;
+    ok = 0;
+  }
+  while (ok && done < size) {
+    ssize_t n = pread(static_cast<int>(file), p + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = 0;
+    } else if (n == 0) {
+      break;
+    } else {
+      done += static_cast<uint32_t>(n);
+    }
+  }
+  if (read_count) *read_count = done;
+  return ok;
+}
+
+int kp_file_write_at(kp_file_t file, uint64_t offset, const void* data, uint32_t size) {
+  if (offset > static_cast<uint64_t>(INT64_MAX) - size) {
+    errno = EINVAL;
+    return 0;
+  }
+  const char* p = static_cast<const char*>(data);
+  uint32_t done = 0;
+  while (done < size) {
+    ssize_t n = pwrite(static_cast<int>(file), p + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    done += static_cast<uint32_t>(n);
+  }
+  return 1;
+}
+
 int kp_file_get_size(kp_file_t file, uint64_t* size) {
   struct stat st;
   if (fstat(static_cast<int>(file), &st) != 0) return 0;

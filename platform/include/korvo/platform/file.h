@@ -56,6 +56,15 @@ KP_API int kp_file_read(kp_file_t file, void* data, uint32_t size, uint32_t* rea
 /* Moves the position; 1 on success with the new position in *position. */
 KP_API int kp_file_seek(kp_file_t file, int64_t offset, int origin, uint64_t* position);
 KP_API int kp_file_get_size(kp_file_t file, uint64_t* size);
+/* Reads up to size bytes at offset; 1 on success (*read may be short at
+ * the end of the file), 0 on failure. One call where a seek and a read
+ * would take two; whether the current position moves is the platform's
+ * affair, so seek before mixing these with kp_file_read or kp_file_write. */
+KP_API int kp_file_read_at(kp_file_t file, uint64_t offset, void* data, uint32_t size, uint32_t* read);
+/* Writes all bytes at offset, growing the file as needed (a gap before
+ * offset reads as zero); 1 on success, 0 on failure. The position as for
+ * kp_file_read_at. */
+KP_API int kp_file_write_at(kp_file_t file, uint64_t offset, const void* data, uint32_t size);
 /* Ends the file at the current position (shortening or lengthening it). */
 KP_API int kp_file_set_end(kp_file_t file);
 KP_API int kp_file_flush(kp_file_t file);
