@@ -524,6 +524,40 @@ TEST(PackStorageTest, FileStorageReadsShortAtTheEndAndResizes) {
   EXPECT_EQ(size, 12u);
   ASSERT_EQ(storage.ReadExact(10, buf, 2), PackIo::kOk);
   EXPECT_EQ(std::string(buf, 2), "ab");
+  ASSERT_EQ(storage.ReadExact(0, buf, 8), PackIo::kOk);
+  EXPECT_EQ(std::string(buf, 8), std::string(8, '\0')) << "the gap before the first write reads as zero";
+}
+
+// A reader never writes; a storage opens one file at a time; creating
+// empties what was there.
+TEST(PackStorageTest, FileStorageKeepsToItsMode) {
+  korvo_test::TempDir dir;
+  const std::string path = dir.Write("m.vfs", "0123456789");
+  FilePackStorage storage;
+  ASSERT_TRUE(storage.Open(path, PackFileMode::kRead));
+  EXPECT_FALSE(storage.Open(path, PackFileMode::kReadWrite)) << "open already";
+  EXPECT_EQ(storage.WriteAt(0, "x", 1), PackIo::kFailed);
+  EXPECT_FALSE(storage.Resize(2));
+  char buf[4] = {};
+  ASSERT_EQ(storage.ReadExact(6, buf, 4), PackIo::kOk);
+  EXPECT_EQ(std::string(buf, 4), "6789");
+  storage.Close();
+  EXPECT_EQ(storage.ReadExact(6, buf, 4), PackIo::kFailed) << "closed";
+  EXPECT_FALSE(storage.Flush());
+
+  ASSERT_TRUE(storage.Open(path, PackFileMode::kReadWrite));
+  ASSERT_EQ(storage.WriteAt(2, "ab", 2), PackIo::kOk);
+  EXPECT_TRUE(storage.Flush());
+  storage.Close();
+  EXPECT_EQ(korvo_test::ReadFile(path), "01ab456789");
+
+  ASSERT_TRUE(storage.Open(path, PackFileMode::kCreate));
+  uint64_t size = 1;
+  ASSERT_TRUE(storage.Size(&size));
+  EXPECT_EQ(size, 0u);
+  uint32_t got = 0;
+  EXPECT_EQ(storage.ReadAt(UINT64_MAX - 1, buf, 4, &got), PackIo::kSeekFailed) << "past any offset a file can have";
+  EXPECT_EQ(storage.WriteAt(UINT64_MAX - 1, buf, 4), PackIo::kSeekFailed);
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 
 #include <stdint.h>
 
-#include <fstream>
 #include <string>
+
+#include "korvo/platform/file.h"
 
 namespace korvo::vfs {
 
@@ -33,27 +34,41 @@ class PackStorage {
   virtual bool Size(uint64_t* size) = 0;
   // Truncates or extends (with zero bytes) to exactly size bytes.
   virtual bool Resize(uint64_t size) = 0;
-  // Pushes buffered writes to the medium.
+  // Hands writes the storage still holds to what lies under it; true when
+  // there are none left.
   virtual bool Flush() = 0;
 
   // ReadAt that counts a short read as kFailed.
   PackIo ReadExact(uint64_t offset, void* data, uint32_t size);
 };
 
-// How a file-backed storage opens its file.
+// How a file-backed storage opens its file, and whom it shares it with:
+// a reader shares with other readers; a writer with no one, so that no
+// reader sees blocks change under it and no second table is stored over
+// its own.
 enum class PackFileMode {
-  kRead,       // existing file, read only
-  kReadWrite,  // existing file, read and write
-  kCreate,     // created, or truncated when it exists; read and write
+  kRead,       // existing file, read only; shared with readers
+  kReadWrite,  // existing file, read and write; not shared
+  kCreate,     // created, or emptied when it exists; read and write; not shared
 };
 
-// A pack in a native file, through the standard library's file streams.
+// A pack in a native file, reached through the platform's file functions
+// only. Every write goes to the platform at once: the storage holds
+// nothing back, so Flush has nothing to hand on (as for every other file
+// this system writes, the medium's own caching is left to the system).
 class FilePackStorage final : public PackStorage {
  public:
-  // Opens path (narrow text in the platform's encoding); false when the
-  // file cannot be opened as asked. A storage is opened once.
+  FilePackStorage() = default;
+  ~FilePackStorage() override { Close(); }
+  FilePackStorage(const FilePackStorage&) = delete;
+  FilePackStorage& operator=(const FilePackStorage&) = delete;
+
+  // Opens path (narrow text in the platform's encoding) with the access
+  // and sharing of mode; false when the file cannot be opened so, or when
+  // this storage is open already.
   bool Open(const std::string& path, PackFileMode mode);
-  bool IsOpen() const { return file_.is_open(); }
+  bool IsOpen() const { return file_ != KP_INVALID_FILE; }
+  // Closes the file; nothing when it is not open.
   void Close();
 
   PackIo ReadAt(uint64_t offset, void* data, uint32_t size, uint32_t* got) override;
@@ -63,8 +78,7 @@ class FilePackStorage final : public PackStorage {
   bool Flush() override;
 
  private:
-  std::fstream file_;
-  std::string path_;
+  kp_file_t file_ = KP_INVALID_FILE;
   bool writable_ = false;
 };
 
