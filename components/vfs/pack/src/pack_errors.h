@@ -11,6 +11,8 @@
 namespace korvo::vfs {
 
 // Source path that every pack message carries, as "%s(%d) : error %s\n".
+// The messages are the pack file system's (259), and carry its name
+// wherever the format's code lives.
 constexpr const char* kPackSourcePath = "components/vfs/vfilesys";
 
 // X(NAME, text): the plain messages of the pack format.

@@ -38,32 +38,44 @@ class PackFile {
  public:
   PackFile(PackStorage& storage, PackOptions options) : storage_(storage), options_(std::move(options)) {}
 
+  // Every call below returns true on success. A failure returns false
+  // after reporting its message(s) to options().errors, unless it says
+  // otherwise.
+
   // Starts a new pack: a fresh head, written at once; empty FDT. Reports
   // nothing (the caller names the pack in its own message).
   bool Create();
 
-  // Reads the head, the FDT and relinks it. A failed FDT read reports "read
-  // [path] FDT error" (mounted) or "read file[path] fdt error" (writable), a
-  // failed relink "VFS[path] fdt relink error!". On failure the pack is
-  // left empty.
+  // Reads the head and the FDT and links the table into its tree. A failed
+  // FDT read reports "read [path] FDT error" (mounted) or "read file[path]
+  // fdt error" (writable), a failed relink "VFS[path] fdt relink error!".
+  // On failure the pack is left empty.
   bool Open();
 
-  // The content of a file as stored (before its filter's load step).
+  // Reads the file's content as stored (before its filter's load step) into
+  // *data. Fails on a chain that is damaged, or does not hold exactly
+  // storedSize bytes, before allocating for a size the pack cannot hold.
   bool ReadData(const PackFdtRecord& record, std::vector<uint8_t>* data);
 
-  // Stores size bytes as the file's content (see PackWriteChain); "root
-  // couldn't write" when the pack is not writable.
+  // Stores size bytes as the file's content: its own blocks first, then
+  // free blocks, then new ones at the end of the block area; what is left
+  // over goes to the free list. Sets the record's firstBlock and both sizes
+  // to size. A damaged chain of its own fails with nothing written; a
+  // damaged free list or an I/O failure may stop the write part way.
+  // "root couldn't write" when the pack is not writable.
   bool WriteData(PackFdtRecord& record, const uint8_t* data, uint32_t size);
 
-  // Frees the file's blocks; its firstBlock and sizes become 0. "free file
-  // block error" on failure.
+  // Frees the file's blocks onto the free list; its firstBlock and sizes
+  // become 0. "free file block error" on failure; a damaged chain frees
+  // nothing.
   bool FreeData(PackFdtRecord& record);
 
   // Writes the head and, when there is a block area or any record, the FDT
-  // at dataEnd, then flushes. A pack with records but no block yet gets its
-  // FDT right after the head, so that its entries are kept.
+  // at dataEnd, then flushes the storage. A pack with records but no block
+  // yet gets its FDT right after the head, so that its entries are kept.
   bool Store();
 
+  // The head and table in memory; changes reach the file at Store.
   PackHead& head() { return head_; }
   const PackHead& head() const { return head_; }
   PackFdt& fdt() { return fdt_; }
