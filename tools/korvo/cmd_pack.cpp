@@ -144,7 +144,7 @@ int Create(const GlobalOptions& options, const std::string& pack, const std::str
   for (const fs::path& entry : entries) {
     const std::string relative = korvo::vfs::PackPathFromGeneric(fs::relative(entry, dir, ec).generic_string());
     if (fs::is_directory(entry, ec)) {
-      if (session.fs()->CreatePath(session.pack(), (relative + "\\").c_str()) != 1)
+      if (session.fs()->CreatePath(session.pack(), (relative + korvo::vfs::kPackPathSeparator).c_str()) != 1)
         return Fail(kExitFailure, "pack create: cannot create directory " + relative);
       continue;
     }
