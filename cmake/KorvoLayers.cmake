@@ -30,11 +30,6 @@ endfunction()
 # programs that exercise a library from outside the way tests do.
 set(KORVO_INTERNALS_USERS tests fuzz bench)
 
-# Targets that still export a source folder while they are being given an
-# include/ folder of their own.
-set(KORVO_LAYER_EXPORT_EXCEPTIONS korvo_base64 korvo_pack_format korvo_tvxapi_description
-  korvo_tvxapi_head_codec_source)
-
 function(_korvo_layer_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
@@ -89,7 +84,7 @@ function(korvo_check_layers)
     endforeach()
     # What a target hands on to its users is its include/ folder, never a
     # source folder (an _internals target exists to do just that, for tests).
-    if(NOT t MATCHES "_internals$" AND NOT t IN_LIST KORVO_LAYER_EXPORT_EXCEPTIONS)
+    if(NOT t MATCHES "_internals$")
       foreach(i IN LISTS ii)
         if(i MATCHES "^${PROJECT_SOURCE_DIR}/" AND NOT i MATCHES "/include$")
           file(RELATIVE_PATH i_rel ${PROJECT_SOURCE_DIR} ${i})
