@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "buffer.h"
-#include "buffercache.h"
+#include "buffer_cache.h"
 #include "vfs_fixture.h"
 
 namespace korvo_test {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "filemapper.h"
+#include "file_mapper.h"
 #include "korvo/base/ascii.h"
 #include "vfs_fixture.h"
 

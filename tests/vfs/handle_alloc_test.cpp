@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "handlealloc.h"
+#include "handle_allocator.h"
 #include "korvo/vfs/handle_allocator.h"
 #include "vfs_fixture.h"
 

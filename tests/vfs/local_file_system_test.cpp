@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "buffer.h"
-#include "localfs.h"
-#include "zlibfilter.h"
+#include "local_file_system.h"
+#include "zlib_filter.h"
 #include "korvo/platform/file.h"
 #include "korvo/vfs/file_system.h"
 #include "korvo_test/temp_dir.h"

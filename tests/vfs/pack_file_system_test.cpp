@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "buffer.h"
-#include "zlibfilter.h"
+#include "zlib_filter.h"
 #include "korvo/platform/file.h"
 #include "korvo/vfs/file_system.h"
 #include "korvo_test/temp_dir.h"

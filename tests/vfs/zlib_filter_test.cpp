@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "buffer.h"
-#include "zlibfilter.h"
+#include "zlib_filter.h"
 #include "korvo/vfs/filter.h"
 #include "vfs_fixture.h"
 

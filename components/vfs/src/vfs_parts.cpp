@@ -1,9 +1,9 @@
 // vfs_parts.cpp -- a file system's allocator, mapper and cache, taken from its manager or made and given back.
 #include "vfs_parts.h"
 
-#include "buffercache.h"
-#include "filemapper.h"
-#include "handlealloc.h"
+#include "buffer_cache.h"
+#include "file_mapper.h"
+#include "handle_allocator.h"
 
 namespace korvo::vfs {
 

@@ -1,6 +1,6 @@
-// localfs_messages.h -- the local file system's messages and error sink, shared by its source files.
-#ifndef KORVO_COMPONENTS_VFS_LOCALFS_MESSAGES_H
-#define KORVO_COMPONENTS_VFS_LOCALFS_MESSAGES_H
+// local_file_system_messages.h -- the local file system's messages and error sink, shared by its source files.
+#ifndef KORVO_COMPONENTS_VFS_LOCAL_FILE_SYSTEM_MESSAGES_H
+#define KORVO_COMPONENTS_VFS_LOCAL_FILE_SYSTEM_MESSAGES_H
 
 #include "vfs_error.h"
 

@@ -1,14 +1,14 @@
-// localfs.cpp -- the local file system (258): native directories mounted by name into the cache, and edited as roots.
-#include "localfs.h"
+// local_file_system.cpp -- the local file system (258): native directories mounted by name into the cache, and edited as roots.
+#include "local_file_system.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
 
-#include "localfs_messages.h"
-#include "localfs_native.h"
-#include "vfilesys_paths.h"
+#include "local_file_system_messages.h"
+#include "native_files.h"
+#include "pack_file_system_paths.h"
 #include "vfs_error.h"
 #include "vfs_obtain.h"
 #include "korvo/platform/path.h"

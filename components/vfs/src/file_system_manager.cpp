@@ -1,15 +1,15 @@
-// filesysmgr.cpp -- the file system manager: mounts, open by name, roots and the forwarding to their file systems.
-#include "filesysmgr.h"
+// file_system_manager.cpp -- the file system manager: mounts, open by name, roots and the forwarding to their file systems.
+#include "file_system_manager.h"
 
 #include <algorithm>
 
-#include "buffercache.h"
-#include "filemapper.h"
-#include "handlealloc.h"
-#include "localfs.h"
-#include "localfs_native.h"
-#include "vfilesys.h"
-#include "vfilesys_paths.h"
+#include "buffer_cache.h"
+#include "file_mapper.h"
+#include "handle_allocator.h"
+#include "local_file_system.h"
+#include "native_files.h"
+#include "pack_file_system.h"
+#include "pack_file_system_paths.h"
 #include "vfs_error.h"
 #include "vfs_obtain.h"
 #include "korvo/platform/debug.h"

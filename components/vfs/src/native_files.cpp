@@ -1,12 +1,12 @@
-// localfs_native.cpp -- native paths, whole files and whole trees of the local file system, over the platform.
-#include "localfs_native.h"
+// native_files.cpp -- native paths, whole files and whole trees of the local file system, over the platform.
+#include "native_files.h"
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "buffer.h"
-#include "vfilesys_paths.h"
+#include "pack_file_system_paths.h"
 #include "korvo/platform/file.h"
 #include "korvo/platform/path.h"
 

@@ -1,6 +1,6 @@
-// vfilesys.h -- CVfsPackFileSystem (component 259): pack files mounted by name or opened for editing.
-#ifndef KORVO_COMPONENTS_VFS_VFILESYS_H
-#define KORVO_COMPONENTS_VFS_VFILESYS_H
+// pack_file_system.h -- CVfsPackFileSystem (component 259): pack files mounted by name or opened for editing.
+#ifndef KORVO_COMPONENTS_VFS_PACK_FILE_SYSTEM_H
+#define KORVO_COMPONENTS_VFS_PACK_FILE_SYSTEM_H
 
 #include <deque>
 #include <map>

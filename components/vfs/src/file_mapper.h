@@ -1,6 +1,6 @@
-// filemapper.h -- CVfsFileMapper (component 263) and the creation function the VFS uses.
-#ifndef KORVO_COMPONENTS_VFS_FILEMAPPER_H
-#define KORVO_COMPONENTS_VFS_FILEMAPPER_H
+// file_mapper.h -- CVfsFileMapper (component 263) and the creation function the VFS uses.
+#ifndef KORVO_COMPONENTS_VFS_FILE_MAPPER_H
+#define KORVO_COMPONENTS_VFS_FILE_MAPPER_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,5 +1,5 @@
-// filemapper.cpp -- the file mapper (263): lower-cased names to (owner, value), and the library-wide name listing.
-#include "filemapper.h"
+// file_mapper.cpp -- the file mapper (263): lower-cased names to (owner, value), and the library-wide name listing.
+#include "file_mapper.h"
 
 #include <string.h>
 

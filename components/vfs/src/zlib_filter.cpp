@@ -1,5 +1,5 @@
-// zlibfilter.cpp -- the zlib filter (262): compress on save, uncompress on load, within the buffers' bounds.
-#include "zlibfilter.h"
+// zlib_filter.cpp -- the zlib filter (262): compress on save, uncompress on load, within the buffers' bounds.
+#include "zlib_filter.h"
 
 #include <zlib.h>
 #if KORVO_HAVE_LIBDEFLATE

@@ -1,11 +1,11 @@
-// localfs_find.cpp -- the local file system's searches: files under a root's directory, subdirectories breadth first.
+// local_file_system_find.cpp -- the local file system's searches: files under a root's directory, subdirectories breadth first.
 #include <algorithm>
 #include <iterator>
 
-#include "localfs.h"
-#include "localfs_messages.h"
-#include "localfs_native.h"
-#include "vfilesys_paths.h"
+#include "local_file_system.h"
+#include "local_file_system_messages.h"
+#include "native_files.h"
+#include "pack_file_system_paths.h"
 
 namespace korvo::vfs {
 

@@ -1,9 +1,9 @@
-// vfilesys_find.cpp -- the pack file system's searches: files of a pack, breadth first through its directories.
+// pack_file_system_find.cpp -- the pack file system's searches: files of a pack, breadth first through its directories.
 #include <algorithm>
 
-#include "vfilesys.h"
-#include "vfilesys_messages.h"
-#include "vfilesys_paths.h"
+#include "pack_file_system.h"
+#include "pack_file_system_messages.h"
+#include "pack_file_system_paths.h"
 
 namespace korvo::vfs {
 

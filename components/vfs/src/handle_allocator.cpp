@@ -1,5 +1,5 @@
-// handlealloc.cpp -- the handle allocator (261): handles counted up from 0, freed ones reused last-in first-out.
-#include "handlealloc.h"
+// handle_allocator.cpp -- the handle allocator (261): handles counted up from 0, freed ones reused last-in first-out.
+#include "handle_allocator.h"
 
 #include <limits>
 #include <new>

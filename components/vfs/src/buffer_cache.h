@@ -1,6 +1,6 @@
-// buffercache.h -- CVfsBufferCache (component 257) and the creation function the VFS uses.
-#ifndef KORVO_COMPONENTS_VFS_BUFFERCACHE_H
-#define KORVO_COMPONENTS_VFS_BUFFERCACHE_H
+// buffer_cache.h -- CVfsBufferCache (component 257) and the creation function the VFS uses.
+#ifndef KORVO_COMPONENTS_VFS_BUFFER_CACHE_H
+#define KORVO_COMPONENTS_VFS_BUFFER_CACHE_H
 
 #include <list>
 #include <map>

@@ -1,6 +1,6 @@
-// localfs.h -- CVfsLocalFileSystem (component 258): native directories mounted by name or opened as roots.
-#ifndef KORVO_COMPONENTS_VFS_LOCALFS_H
-#define KORVO_COMPONENTS_VFS_LOCALFS_H
+// local_file_system.h -- CVfsLocalFileSystem (component 258): native directories mounted by name or opened as roots.
+#ifndef KORVO_COMPONENTS_VFS_LOCAL_FILE_SYSTEM_H
+#define KORVO_COMPONENTS_VFS_LOCAL_FILE_SYSTEM_H
 
 #include <atomic>
 #include <deque>

@@ -1,6 +1,6 @@
-// handlealloc.h -- CVfsHandleAllocator (component 261) and the creation function the VFS uses.
-#ifndef KORVO_COMPONENTS_VFS_HANDLEALLOC_H
-#define KORVO_COMPONENTS_VFS_HANDLEALLOC_H
+// handle_allocator.h -- CVfsHandleAllocator (component 261) and the creation function the VFS uses.
+#ifndef KORVO_COMPONENTS_VFS_HANDLE_ALLOCATOR_H
+#define KORVO_COMPONENTS_VFS_HANDLE_ALLOCATOR_H
 
 #include <mutex>
 #include <vector>

@@ -1,6 +1,6 @@
-// zlibfilter.h -- CVfsZlibFilter (component 262) and the creation function the pack file system uses.
-#ifndef KORVO_COMPONENTS_VFS_ZLIBFILTER_H
-#define KORVO_COMPONENTS_VFS_ZLIBFILTER_H
+// zlib_filter.h -- CVfsZlibFilter (component 262) and the creation function the pack file system uses.
+#ifndef KORVO_COMPONENTS_VFS_ZLIB_FILTER_H
+#define KORVO_COMPONENTS_VFS_ZLIB_FILTER_H
 
 #include "korvo/vfs/error_sink.h"
 #include "korvo/vfs/filter.h"

@@ -1,6 +1,6 @@
-// buffercache.cpp -- the buffer cache (257): reference-counted files under handles, dropped oldest first past the
+// buffer_cache.cpp -- the buffer cache (257): reference-counted files under handles, dropped oldest first past the
 // limit.
-#include "buffercache.h"
+#include "buffer_cache.h"
 
 #include <iterator>
 #include <new>

@@ -1,5 +1,5 @@
-// vfilesys_paths.cpp -- path normalising, name comparison and the FDT path walk of the pack file system.
-#include "vfilesys_paths.h"
+// pack_file_system_paths.cpp -- path normalising, name comparison and the FDT path walk of the pack file system.
+#include "pack_file_system_paths.h"
 
 #include <cstring>
 

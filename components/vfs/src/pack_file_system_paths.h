@@ -1,6 +1,6 @@
-// vfilesys_paths.h -- the pack file system's path texts: normalising, name comparison, and the walk through an FDT.
-#ifndef KORVO_COMPONENTS_VFS_VFILESYS_PATHS_H
-#define KORVO_COMPONENTS_VFS_VFILESYS_PATHS_H
+// pack_file_system_paths.h -- the pack file system's path texts: normalising, name comparison, and the walk through an FDT.
+#ifndef KORVO_COMPONENTS_VFS_PACK_FILE_SYSTEM_PATHS_H
+#define KORVO_COMPONENTS_VFS_PACK_FILE_SYSTEM_PATHS_H
 
 #include <cstdint>
 #include <string>

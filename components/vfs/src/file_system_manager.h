@@ -1,6 +1,6 @@
-// filesysmgr.h -- CFileSystemManager (component 260): mounts, opens by name and forwards to the owning file system.
-#ifndef KORVO_COMPONENTS_VFS_FILESYSMGR_H
-#define KORVO_COMPONENTS_VFS_FILESYSMGR_H
+// file_system_manager.h -- CFileSystemManager (component 260): mounts, opens by name and forwards to the owning file system.
+#ifndef KORVO_COMPONENTS_VFS_FILE_SYSTEM_MANAGER_H
+#define KORVO_COMPONENTS_VFS_FILE_SYSTEM_MANAGER_H
 
 #include <atomic>
 #include <map>

@@ -1,6 +1,6 @@
-// vfilesys_messages.h -- the pack file system's messages and error sink, shared by its source files.
-#ifndef KORVO_COMPONENTS_VFS_VFILESYS_MESSAGES_H
-#define KORVO_COMPONENTS_VFS_VFILESYS_MESSAGES_H
+// pack_file_system_messages.h -- the pack file system's messages and error sink, shared by its source files.
+#ifndef KORVO_COMPONENTS_VFS_PACK_FILE_SYSTEM_MESSAGES_H
+#define KORVO_COMPONENTS_VFS_PACK_FILE_SYSTEM_MESSAGES_H
 
 #include "vfs_error.h"
 

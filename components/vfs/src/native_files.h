@@ -1,6 +1,6 @@
-// localfs_native.h -- native paths and whole-file and whole-tree operations of the local file system.
-#ifndef KORVO_COMPONENTS_VFS_LOCALFS_NATIVE_H
-#define KORVO_COMPONENTS_VFS_LOCALFS_NATIVE_H
+// native_files.h -- native paths and whole-file and whole-tree operations of the local file system.
+#ifndef KORVO_COMPONENTS_VFS_NATIVE_FILES_H
+#define KORVO_COMPONENTS_VFS_NATIVE_FILES_H
 
 #include <string>
 

@@ -1,15 +1,15 @@
-// vfilesys.cpp -- the pack file system (259): mounting, loading into the cache, and editing packs in place.
-#include "vfilesys.h"
+// pack_file_system.cpp -- the pack file system (259): mounting, loading into the cache, and editing packs in place.
+#include "pack_file_system.h"
 
 #include <cstring>
 #include <unordered_map>
 
 #include "buffer.h"
 #include "korvo/pack/head_info.h"
-#include "vfilesys_messages.h"
-#include "vfilesys_paths.h"
+#include "pack_file_system_messages.h"
+#include "pack_file_system_paths.h"
 #include "vfs_error.h"
-#include "zlibfilter.h"
+#include "zlib_filter.h"
 #include "vfs_obtain.h"
 #include "korvo/platform/file.h"
 #include "korvo/vfs/file_system_manager.h"
