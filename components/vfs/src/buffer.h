@@ -2,6 +2,10 @@
 #ifndef KORVO_COMPONENTS_VFS_BUFFER_H
 #define KORVO_COMPONENTS_VFS_BUFFER_H
 
+#ifndef KORVO_INTERNAL_KORVO_VFS
+#error "internal header of korvo_vfs: include its public headers instead"
+#endif
+
 #include "korvo/vfs/buffer.h"
 #include "korvo/vfs/error_sink.h"
 #include "korvo/runtime/component_base.h"

@@ -2,6 +2,10 @@
 #ifndef KORVO_COMPONENTS_VFS_BUFFER_CACHE_H
 #define KORVO_COMPONENTS_VFS_BUFFER_CACHE_H
 
+#ifndef KORVO_INTERNAL_KORVO_VFS
+#error "internal header of korvo_vfs: include its public headers instead"
+#endif
+
 #include <list>
 #include <map>
 #include <mutex>

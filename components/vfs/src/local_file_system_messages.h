@@ -2,6 +2,10 @@
 #ifndef KORVO_COMPONENTS_VFS_LOCAL_FILE_SYSTEM_MESSAGES_H
 #define KORVO_COMPONENTS_VFS_LOCAL_FILE_SYSTEM_MESSAGES_H
 
+#ifndef KORVO_INTERNAL_KORVO_VFS
+#error "internal header of korvo_vfs: include its public headers instead"
+#endif
+
 #include "vfs_error.h"
 
 namespace korvo::vfs::localfs {

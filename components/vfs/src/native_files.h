@@ -2,6 +2,10 @@
 #ifndef KORVO_COMPONENTS_VFS_NATIVE_FILES_H
 #define KORVO_COMPONENTS_VFS_NATIVE_FILES_H
 
+#ifndef KORVO_INTERNAL_KORVO_VFS
+#error "internal header of korvo_vfs: include its public headers instead"
+#endif
+
 #include <string>
 
 #include "korvo/vfs/buffer.h"

@@ -2,6 +2,10 @@
 #ifndef KORVO_COMPONENTS_VFS_PACK_FILE_SYSTEM_H
 #define KORVO_COMPONENTS_VFS_PACK_FILE_SYSTEM_H
 
+#ifndef KORVO_INTERNAL_KORVO_VFS
+#error "internal header of korvo_vfs: include its public headers instead"
+#endif
+
 #include <deque>
 #include <map>
 #include <memory>

@@ -7,6 +7,10 @@
 #ifndef KORVO_COMPONENTS_VFS_VFS_ERROR_H
 #define KORVO_COMPONENTS_VFS_VFS_ERROR_H
 
+#ifndef KORVO_INTERNAL_KORVO_VFS
+#error "internal header of korvo_vfs: include its public headers instead"
+#endif
+
 #include "korvo/vfs/error_sink.h"
 
 namespace korvo::vfs {

@@ -2,6 +2,10 @@
 #ifndef KORVO_COMPONENTS_VFS_ZLIB_FILTER_H
 #define KORVO_COMPONENTS_VFS_ZLIB_FILTER_H
 
+#ifndef KORVO_INTERNAL_KORVO_VFS
+#error "internal header of korvo_vfs: include its public headers instead"
+#endif
+
 #include "korvo/vfs/error_sink.h"
 #include "korvo/vfs/filter.h"
 #include "korvo/runtime/component_base.h"
