@@ -171,7 +171,7 @@ bool WritePack(korvo_tool::FactoryHost& host, const fs::path& path, const std::v
   auto* packfs = static_cast<IVfsFileSystem*>(host.Create(IVfsFileSystem::kComponentIdPack));
   if (!packfs) return false;
   bool ok = packfs->Init(nullptr) != 0;
-  const VfsHandle pack = ok ? packfs->OpenPack(path.string().c_str(), 3) : kInvalidHandle;
+  const VfsHandle pack = ok ? packfs->OpenPack(path.string().c_str(), korvo::vfs::kOpenCreateAlways) : kInvalidHandle;
   ok = pack != kInvalidHandle;
   for (int i = 0; ok && i < kFiles; ++i) {
     auto* buffer = static_cast<IVfsBuffer*>(host.Create(IVfsBuffer::kComponentId));

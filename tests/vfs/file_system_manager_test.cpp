@@ -17,6 +17,13 @@ namespace {
 using korvo::vfs::IVfsBuffer;
 using korvo::vfs::IVfsFileSystem;
 using korvo::vfs::kInvalidHandle;
+using korvo::vfs::kAttrFile;
+using korvo::vfs::kLocateAbsent;
+using korvo::vfs::kLocateFile;
+using korvo::vfs::kOpenCreateAlways;
+using korvo::vfs::kOpenExisting;
+using korvo::vfs::kOpenOrCreate;
+using korvo::vfs::kOpenReadOnly;
 using korvo::vfs::VfsHandle;
 
 TEST_F(ManagerTest, InitBuildsThePartsAndRegistersPacks) {
@@ -81,14 +88,14 @@ TEST_F(ManagerTest, PackFileStillCachedOpensAsTheSameHandle) {
   IVfsBuffer* content = manager_->GetFileBuffer(second);
   ASSERT_NE(content, nullptr);
   EXPECT_EQ(Text(content), "bee");
-  EXPECT_EQ(manager_->Locate("data\\a\\b.txt"), 0x21);
+  EXPECT_EQ(manager_->Locate("data\\a\\b.txt"), kLocateFile);
   EXPECT_EQ(manager_->CloseFile(first), 1) << "one reference left";
   EXPECT_EQ(manager_->CloseFile(first), 0);
   EXPECT_EQ(manager_->GetFileBuffer(first), nullptr) << "closed for good with the cache limit at 0";
   EXPECT_EQ(manager_->CloseFile(first), 0);
   EXPECT_EQ(Reported(), std::vector<std::string>{ErrorShape("filesysmgr", "file handle not exist")});
-  EXPECT_EQ(manager_->Locate("data\\a\\b.txt"), 0x21) << "the mounted pack answers once the cache let go";
-  EXPECT_EQ(manager_->Locate("data\\a\\c.txt"), -1);
+  EXPECT_EQ(manager_->Locate("data\\a\\b.txt"), kLocateFile) << "the mounted pack answers once the cache let go";
+  EXPECT_EQ(manager_->Locate("data\\a\\c.txt"), kLocateAbsent);
 }
 
 TEST_F(ManagerTest, CachedPackFileReopensAfterItsLastCloseWhileTheCacheKeepsIt) {
@@ -108,9 +115,9 @@ TEST_F(ManagerTest, CachedPackFileReopensAfterItsLastCloseWhileTheCacheKeepsIt) 
 
 TEST_F(ManagerTest, OpenRootCreatesWhatIsMissingInModesTwoAndThree) {
   const std::string new_pack = dir_ / "made/deeper/new.vfs";
-  EXPECT_EQ(manager_->OpenRoot(new_pack.c_str(), 1), kInvalidHandle);
+  EXPECT_EQ(manager_->OpenRoot(new_pack.c_str(), kOpenExisting), kInvalidHandle);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "made"));
-  const VfsHandle pack_root = manager_->OpenRoot(new_pack.c_str(), 2);
+  const VfsHandle pack_root = manager_->OpenRoot(new_pack.c_str(), kOpenOrCreate);
   ASSERT_NE(pack_root, kInvalidHandle);
   EXPECT_EQ(manager_->GetHandleFileSystem(pack_root), manager_->GetFileSystem("vfs"));
   EXPECT_EQ(Write(pack_root, "x\\y.txt", "inside"), 1);
@@ -119,15 +126,15 @@ TEST_F(ManagerTest, OpenRootCreatesWhatIsMissingInModesTwoAndThree) {
   EXPECT_TRUE(std::filesystem::is_regular_file(new_pack));
 
   const std::string new_dir = dir_ / "fresh/folder";
-  EXPECT_EQ(manager_->OpenRoot(new_dir.c_str(), 0), kInvalidHandle);
-  const VfsHandle dir_root = manager_->OpenRoot(new_dir.c_str(), 3);
+  EXPECT_EQ(manager_->OpenRoot(new_dir.c_str(), kOpenReadOnly), kInvalidHandle);
+  const VfsHandle dir_root = manager_->OpenRoot(new_dir.c_str(), kOpenCreateAlways);
   ASSERT_NE(dir_root, kInvalidHandle);
   EXPECT_TRUE(std::filesystem::is_directory(new_dir));
   EXPECT_EQ(manager_->GetHandleFileSystem(dir_root), manager_->GetLocalFileSystem());
   EXPECT_EQ(manager_->CloseRoot(dir_root), 1);
 
   // Reopened read-only, the pack shows what was written.
-  const VfsHandle reread = manager_->OpenRoot(new_pack.c_str(), 0);
+  const VfsHandle reread = manager_->OpenRoot(new_pack.c_str(), kOpenReadOnly);
   ASSERT_NE(reread, kInvalidHandle);
   EXPECT_EQ(Read(reread, "x\\y.txt"), "inside");
   EXPECT_EQ(manager_->CloseRoot(reread), 1);
@@ -138,9 +145,9 @@ TEST_F(ManagerTest, CopyAndMoveWithinAndAcrossFileSystems) {
   dir_.Write("src/two.txt", "second");
   dir_.Write("src/empty.txt", "");
   std::filesystem::create_directories(dir_ / "dst/existing");
-  const VfsHandle src = manager_->OpenRoot((dir_ / "src").c_str(), 1);
-  const VfsHandle dst = manager_->OpenRoot((dir_ / "dst").c_str(), 2);
-  const VfsHandle pack = manager_->OpenRoot((dir_ / "p.vfs").c_str(), 3);
+  const VfsHandle src = manager_->OpenRoot((dir_ / "src").c_str(), kOpenExisting);
+  const VfsHandle dst = manager_->OpenRoot((dir_ / "dst").c_str(), kOpenOrCreate);
+  const VfsHandle pack = manager_->OpenRoot((dir_ / "p.vfs").c_str(), kOpenCreateAlways);
   ASSERT_NE(src, kInvalidHandle);
   ASSERT_NE(dst, kInvalidHandle);
   ASSERT_NE(pack, kInvalidHandle);
@@ -155,7 +162,7 @@ TEST_F(ManagerTest, CopyAndMoveWithinAndAcrossFileSystems) {
   EXPECT_EQ(manager_->CopyFile(src, "two.txt", pack, "sub"), 1);
   EXPECT_EQ(Read(pack, "sub\\two.txt"), "second");
   EXPECT_EQ(manager_->CopyFile(src, "empty.txt", pack, "sub\\"), 1) << "empty files copy too";
-  EXPECT_EQ(manager_->GetFileSystem("vfs")->GetAttributes(pack, "sub\\empty.txt"), 1);
+  EXPECT_EQ(manager_->GetFileSystem("vfs")->GetAttributes(pack, "sub\\empty.txt"), kAttrFile);
 
   // Pack to an existing directory of the local file system.
   EXPECT_EQ(manager_->CopyFile(pack, "sub\\two.txt", dst, "existing"), 1);
@@ -177,7 +184,7 @@ TEST_F(ManagerTest, RootOperationsForwardToTheOwner) {
   dir_.Write("tree/sub/b.txt", "b");
   dir_.Write("tree/sub/deeper/c.txt", "c");
   dir_.Write("tree/other/d.txt", "d");
-  const VfsHandle root = manager_->OpenRoot(dir_.path().c_str(), 1);
+  const VfsHandle root = manager_->OpenRoot(dir_.path().c_str(), kOpenExisting);
   ASSERT_NE(root, kInvalidHandle);
 
   const VfsHandle find = manager_->FindFirst(root, "tree", 1);
@@ -237,7 +244,7 @@ TEST_F(ManagerTest, ReleasedFileSystemsAreNoLongerCalled) {
   manager_->SetKeepCase(0);
   manager_->UnmountAll();
   // With no file system for packs, a missing "p.vfs" is just a directory.
-  const VfsHandle root = manager_->OpenRoot((dir_ / "p.vfs").c_str(), 3);
+  const VfsHandle root = manager_->OpenRoot((dir_ / "p.vfs").c_str(), kOpenCreateAlways);
   ASSERT_NE(root, kInvalidHandle);
   EXPECT_EQ(manager_->GetHandleFileSystem(root), manager_->GetLocalFileSystem());
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "p.vfs"));

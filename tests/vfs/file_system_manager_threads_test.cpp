@@ -13,6 +13,7 @@ namespace korvo_test {
 namespace {
 
 using korvo::vfs::kInvalidHandle;
+using korvo::vfs::kOpenReadOnly;
 using korvo::vfs::VfsHandle;
 
 constexpr int kFiles = 24;
@@ -78,7 +79,7 @@ TEST_F(ManagerThreadsTest, SearchesAndRootsBesideOpens) {
     }
   });
   for (int round = 0; round < 30; ++round) {
-    const VfsHandle root = manager_->OpenRoot(dir_.path().c_str(), 0);
+    const VfsHandle root = manager_->OpenRoot(dir_.path().c_str(), kOpenReadOnly);
     ASSERT_NE(root, kInvalidHandle);
     const VfsHandle find = manager_->FindFirst(root, "d", 0);
     ASSERT_NE(find, kInvalidHandle);

@@ -24,6 +24,14 @@ using korvo::vfs::IRWFilter;
 using korvo::vfs::IVfsBuffer;
 using korvo::vfs::IVfsFileSystem;
 using korvo::vfs::kInvalidHandle;
+using korvo::vfs::kAttrAbsent;
+using korvo::vfs::kAttrDirectory;
+using korvo::vfs::kAttrFile;
+using korvo::vfs::kLocateAbsent;
+using korvo::vfs::kOpenCreateAlways;
+using korvo::vfs::kOpenExisting;
+using korvo::vfs::kOpenOrCreate;
+using korvo::vfs::kOpenReadOnly;
 using korvo::vfs::VfsHandle;
 
 constexpr int32_t kAsGiven = IVfsFileSystem::kOpenNameAsGiven;
@@ -233,7 +241,7 @@ TEST_F(LocalFsTest, NameRememberedForAGoneMountOpensFromTheCurrentMounts) {
   ASSERT_EQ(Opened("x.txt"), "old");  // closing gives the name back to old_mount
   fs_->UnmountAll();
   // The old mount's handle now names a root; the new mount has another.
-  const VfsHandle root = Root(dir_.path(), 0);
+  const VfsHandle root = Root(dir_.path(), kOpenReadOnly);
   EXPECT_EQ(root, old_mount);
   ASSERT_NE(fs_->MountPack((dir_ / "new").c_str(), ""), kInvalidHandle);
   EXPECT_EQ(Opened("x.txt"), "new");
@@ -260,15 +268,15 @@ TEST_F(LocalFsTest, LocatePathGivesThePlatformAttributes) {
   EXPECT_EQ(fs_->LocatePath(file.c_str()), static_cast<int32_t>(KP_FILE_ATTR_NORMAL));
   EXPECT_EQ(fs_->LocatePath(Backslashed(file).c_str()), static_cast<int32_t>(KP_FILE_ATTR_NORMAL));
   EXPECT_EQ(fs_->LocatePath((dir_ / "m").c_str()), static_cast<int32_t>(KP_FILE_ATTR_DIRECTORY));
-  EXPECT_EQ(fs_->LocatePath((dir_ / "missing").c_str()), -1);
+  EXPECT_EQ(fs_->LocatePath((dir_ / "missing").c_str()), kLocateAbsent);
   EXPECT_EQ(fs_->LocatePath("pre\\x.txt"), static_cast<int32_t>(KP_FILE_ATTR_NORMAL)) << "a mounted name";
-  EXPECT_EQ(fs_->LocatePath("pre\\missing.txt"), -1);
+  EXPECT_EQ(fs_->LocatePath("pre\\missing.txt"), kLocateAbsent);
 }
 
 // ---- roots ----
 
 TEST_F(LocalFsTest, WriteMakesDirectoriesAndAShorterRewriteLeavesExactlyTheNewBytes) {
-  const VfsHandle root = Root(dir_.path() + "/", 1);
+  const VfsHandle root = Root(dir_.path() + "/", kOpenExisting);
   EXPECT_EQ(Write(root, "a\\b/c.txt", "a long first content"), 1);
   EXPECT_EQ(ReadFile(dir_ / "a/b/c.txt"), "a long first content");
   EXPECT_EQ(Write(root, "a\\b\\c.txt", "short"), 1);
@@ -283,7 +291,7 @@ TEST_F(LocalFsTest, WriteMakesDirectoriesAndAShorterRewriteLeavesExactlyTheNewBy
 
 TEST_F(LocalFsTest, WriteFailsWhereAFileStandsInTheWay) {
   dir_.Write("f", "file");
-  const VfsHandle root = Root(dir_.path(), 2);
+  const VfsHandle root = Root(dir_.path(), kOpenOrCreate);
   EXPECT_EQ(Write(root, "f\\x.txt", "x"), 0);
   EXPECT_EQ(Write(root, "d\\", "x"), 0) << "a path naming a directory";
   EXPECT_EQ(ReadFile(dir_ / "f"), "file");
@@ -293,8 +301,8 @@ TEST_F(LocalFsTest, ReadOnlyRootRefusesEveryChangeAndLeavesTheFiles) {
   dir_.Write("keep.txt", "kept");
   dir_.Write("tree/x.txt", "x");
   dir_.Write("src/s.txt", "s");
-  const VfsHandle root = Root(dir_.path(), 0);
-  const VfsHandle source = Root(dir_ / "src", 0);
+  const VfsHandle root = Root(dir_.path(), kOpenReadOnly);
+  const VfsHandle source = Root(dir_ / "src", kOpenReadOnly);
   EXPECT_EQ(fs_->DeleteFile(root, "keep.txt"), 0);
   EXPECT_EQ(fs_->DeleteDir(root, "tree"), 0);
   EXPECT_EQ(Write(root, "keep.txt", "changed"), 0);
@@ -310,7 +318,7 @@ TEST_F(LocalFsTest, ReadOnlyRootRefusesEveryChangeAndLeavesTheFiles) {
 TEST_F(LocalFsTest, DeleteFileRemovesFilesOnly) {
   dir_.Write("x.txt", "x");
   dir_.Write("d/y.txt", "y");
-  const VfsHandle root = Root(dir_.path(), 1);
+  const VfsHandle root = Root(dir_.path(), kOpenExisting);
   EXPECT_EQ(fs_->DeleteFile(root, "x.txt"), 1);
   EXPECT_FALSE(fs::exists(dir_ / "x.txt"));
   EXPECT_EQ(fs_->DeleteFile(root, "x.txt"), 0);
@@ -326,7 +334,7 @@ TEST_F(LocalFsTest, DeleteDirRemovesTheWholeTreeHiddenEntriesIncluded) {
   dir_.Write("t/s/deep/c.txt", "c");
   dir_.Write("t/.git/config", "g");
   fs::create_directories(dir_ / "t/empty");
-  const VfsHandle root = Root(dir_.path(), 1);
+  const VfsHandle root = Root(dir_.path(), kOpenExisting);
   EXPECT_EQ(fs_->DeleteDir(root, "t\\"), 1);
   EXPECT_FALSE(fs::exists(dir_ / "t"));
   EXPECT_EQ(ReadFile(dir_ / "keep.txt"), "keep");
@@ -339,7 +347,7 @@ TEST_F(LocalFsTest, DeleteDirOfTheRootItselfEmptiesItAndKeepsItOpen) {
   TempDir other;
   other.Write("x.txt", "x");
   other.Write("s/y.txt", "y");
-  const VfsHandle root = Root(other.path(), 3);
+  const VfsHandle root = Root(other.path(), kOpenCreateAlways);
   EXPECT_EQ(fs_->DeleteDir(root, "\\"), 1);
   EXPECT_TRUE(fs::is_directory(other.path()));
   EXPECT_TRUE(fs::is_empty(other.path()));
@@ -355,7 +363,7 @@ TEST_F(LocalFsTest, DeleteDirRemovesLinksWithoutFollowingThem) {
   dir_.Write("t/own.txt", "own");
   fs::create_directory_symlink(outside.path(), dir_ / "t/link");
   fs::create_directory_symlink(outside.path(), dir_ / "toplink");
-  const VfsHandle root = Root(dir_.path(), 1);
+  const VfsHandle root = Root(dir_.path(), kOpenExisting);
   EXPECT_EQ(fs_->DeleteDir(root, "t"), 1);
   EXPECT_FALSE(fs::exists(dir_ / "t"));
   EXPECT_EQ(fs_->DeleteDir(root, "toplink"), 1) << "the link itself goes";
@@ -366,18 +374,18 @@ TEST_F(LocalFsTest, DeleteDirRemovesLinksWithoutFollowingThem) {
 
 TEST_F(LocalFsTest, GetAttributesTellsDirectoryFileAndAbsent) {
   dir_.Write("d/x.txt", "x");
-  const VfsHandle root = Root(dir_.path(), 0);
-  EXPECT_EQ(fs_->GetAttributes(root, "d"), 0);
-  EXPECT_EQ(fs_->GetAttributes(root, "d\\"), 0);
-  EXPECT_EQ(fs_->GetAttributes(root, ""), 0) << "the root's own directory";
-  EXPECT_EQ(fs_->GetAttributes(root, "d/x.txt"), 1);
-  EXPECT_EQ(fs_->GetAttributes(root, "d\\missing"), 2);
-  EXPECT_EQ(fs_->GetAttributes(root + 100, "d"), 2);
+  const VfsHandle root = Root(dir_.path(), kOpenReadOnly);
+  EXPECT_EQ(fs_->GetAttributes(root, "d"), kAttrDirectory);
+  EXPECT_EQ(fs_->GetAttributes(root, "d\\"), kAttrDirectory);
+  EXPECT_EQ(fs_->GetAttributes(root, ""), kAttrDirectory) << "the root's own directory";
+  EXPECT_EQ(fs_->GetAttributes(root, "d/x.txt"), kAttrFile);
+  EXPECT_EQ(fs_->GetAttributes(root, "d\\missing"), kAttrAbsent);
+  EXPECT_EQ(fs_->GetAttributes(root + 100, "d"), kAttrAbsent);
 }
 
 TEST_F(LocalFsTest, CreatePathMakesTheDirectoriesUpToTheLastBackslash) {
   dir_.Write("file", "f");
-  const VfsHandle root = Root(dir_.path(), 2);
+  const VfsHandle root = Root(dir_.path(), kOpenOrCreate);
   EXPECT_EQ(fs_->CreatePath(root, "a\\b\\c.txt"), 1);
   EXPECT_TRUE(fs::is_directory(dir_ / "a/b"));
   EXPECT_FALSE(fs::exists(dir_ / "a/b/c.txt"));
@@ -389,7 +397,7 @@ TEST_F(LocalFsTest, CreatePathMakesTheDirectoriesUpToTheLastBackslash) {
 }
 
 TEST_F(LocalFsTest, OpenRootOfAMissingDirectoryWorksOnceWritesMakeIt) {
-  const VfsHandle root = Root(dir_ / "later/deeper", 2);
+  const VfsHandle root = Root(dir_ / "later/deeper", kOpenOrCreate);
   EXPECT_EQ(Write(root, "x.txt", "x"), 1);
   EXPECT_EQ(ReadFile(dir_ / "later/deeper/x.txt"), "x");
   EXPECT_EQ(fs_->ClosePack(root), 1);
@@ -403,8 +411,8 @@ TEST_F(LocalFsTest, CopyFileBetweenRoots) {
   fs::create_directories(dir_ / "dst/into");
   const std::string readonly = dir_.Write("dst/ro.txt", "old read-only content");
   fs::permissions(readonly, fs::perms::owner_read | fs::perms::group_read);
-  const VfsHandle source = Root(dir_ / "src", 0);
-  const VfsHandle target = Root(dir_ / "dst", 1);
+  const VfsHandle source = Root(dir_ / "src", kOpenReadOnly);
+  const VfsHandle target = Root(dir_ / "dst", kOpenExisting);
   EXPECT_EQ(fs_->CopyFile(source, "s.txt", target, "new\\dirs\\copy.txt"), 1);
   EXPECT_EQ(ReadFile(dir_ / "dst/new/dirs/copy.txt"), "source");
   EXPECT_EQ(fs_->CopyFile(source, "s.txt", target, "into"), 1) << "a directory gets the source's name";
@@ -422,8 +430,8 @@ TEST_F(LocalFsTest, CopyFileBetweenRoots) {
 
 TEST_F(LocalFsTest, CopyFileOntoItselfLeavesItWhole) {
   dir_.Write("d/s.txt", "must survive");
-  const VfsHandle a = Root(dir_ / "d", 1);
-  const VfsHandle b = Root(dir_.path(), 1);
+  const VfsHandle a = Root(dir_ / "d", kOpenExisting);
+  const VfsHandle b = Root(dir_.path(), kOpenExisting);
   EXPECT_EQ(fs_->CopyFile(a, "s.txt", a, "s.txt"), 0);
   EXPECT_EQ(fs_->CopyFile(a, "s.txt", b, "d\\s.txt"), 0);
   EXPECT_EQ(fs_->CopyFile(a, "s.txt", b, "d\\..\\d\\"), 0);
@@ -433,9 +441,9 @@ TEST_F(LocalFsTest, CopyFileOntoItselfLeavesItWhole) {
 TEST_F(LocalFsTest, RootPathsClimbingOutAreTheCallersBusiness) {
   dir_.Write("outside.txt", "outside");
   fs::create_directories(dir_ / "r");
-  const VfsHandle root = Root(dir_ / "r", 1);
+  const VfsHandle root = Root(dir_ / "r", kOpenExisting);
   EXPECT_EQ(Read(root, "..\\outside.txt"), "outside");
-  EXPECT_EQ(fs_->GetAttributes(root, "..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\.."), 0);
+  EXPECT_EQ(fs_->GetAttributes(root, "..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\.."), kAttrDirectory);
   EXPECT_EQ(Read(root, "..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\no\\such\\file"), "<null>");
 }
 
@@ -454,7 +462,7 @@ class LocalFsSearch : public LocalFsTest {
     dir_.Write("start/s2/e.txt", "e");
     dir_.Write("start/.hidden/z.txt", "z");
     fs::create_directories(dir_ / "start/empty");
-    root_ = Root(dir_.path(), 0);
+    root_ = Root(dir_.path(), kOpenReadOnly);
   }
   // The depth of each reported name must not go down.
   static bool BreadthFirst(const std::vector<std::string>& names) {
@@ -529,7 +537,7 @@ TEST_F(LocalFsTest, FiltersAreKeptAndAnyUnregisteredExtensionGivesTheDefault) {
   EXPECT_EQ(fs_->GetFilter("a.RAW"), nullptr);
   EXPECT_EQ(fs_->GetFilter(nullptr), zlib);
   // Reads and writes never pass through them.
-  const VfsHandle root = Root(dir_.path(), 1);
+  const VfsHandle root = Root(dir_.path(), kOpenExisting);
   EXPECT_EQ(Write(root, "x.txt", "plain bytes"), 1);
   EXPECT_EQ(ReadFile(dir_ / "x.txt"), "plain bytes");
   fs_->Destroy();
@@ -586,14 +594,14 @@ TEST_F(LocalFsTest, EverythingFailsBeforeInit) {
   EXPECT_EQ(raw->GetFileBuffer(0), nullptr);
   EXPECT_EQ(raw->CloseFile(0), 0);
   EXPECT_EQ(raw->SetCacheLimit(10), 0);
-  EXPECT_EQ(raw->OpenPack(path, 1), kInvalidHandle);
+  EXPECT_EQ(raw->OpenPack(path, kOpenExisting), kInvalidHandle);
   EXPECT_EQ(raw->ClosePack(0), 0);
   EXPECT_EQ(raw->CopyFile(0, "x.txt", 0, "y.txt"), 0);
   EXPECT_EQ(raw->ReadFile(0, "x.txt"), nullptr);
   EXPECT_EQ(raw->WriteFile(0, "x.txt", content), 0);
   EXPECT_EQ(raw->DeleteFile(0, "x.txt"), 0);
   EXPECT_EQ(raw->DeleteDir(0, ""), 0);
-  EXPECT_EQ(raw->GetAttributes(0, ""), 2);
+  EXPECT_EQ(raw->GetAttributes(0, ""), kAttrAbsent);
   EXPECT_EQ(raw->FindFirst(0, "", 1), kInvalidHandle);
   EXPECT_EQ(raw->FindNext(0), 0);
   EXPECT_EQ(raw->FindClose(0), 0);
@@ -604,7 +612,7 @@ TEST_F(LocalFsTest, EverythingFailsBeforeInit) {
   EXPECT_EQ(raw->RegisterFilter("x", nullptr), 0);
   EXPECT_EQ(raw->ReadHeadInfo(0, &a, &b, nullptr, 0), 0);
   EXPECT_EQ(raw->WriteHeadInfo(0, 1, 2, ""), 0);
-  EXPECT_EQ(raw->LocatePath(path), -1);
+  EXPECT_EQ(raw->LocatePath(path), kLocateAbsent);
   EXPECT_EQ(raw->OwnsFileMapper(), 0);
   EXPECT_EQ(raw->OwnsHandleAllocator(), 0);
   content->Destroy();
@@ -614,7 +622,7 @@ TEST_F(LocalFsTest, EverythingFailsBeforeInit) {
 
 TEST_F(LocalFsTest, InvalidHandlesAndNullPathsFail) {
   dir_.Write("x.txt", "x");
-  const VfsHandle root = Root(dir_.path(), 3);
+  const VfsHandle root = Root(dir_.path(), kOpenCreateAlways);
   IVfsBuffer* content = Buf("x");
   EXPECT_EQ(fs_->MountPack(nullptr, ""), kInvalidHandle);
   EXPECT_EQ(fs_->MountPack(dir_.path().c_str(), nullptr), kInvalidHandle);
@@ -624,9 +632,9 @@ TEST_F(LocalFsTest, InvalidHandlesAndNullPathsFail) {
   EXPECT_EQ(fs_->LoadFile(root, nullptr, 0, 0), kInvalidHandle);
   EXPECT_EQ(fs_->GetFileBuffer(kInvalidHandle), nullptr);
   EXPECT_EQ(fs_->CloseFile(kInvalidHandle), 0);
-  EXPECT_EQ(fs_->OpenPack(nullptr, 1), kInvalidHandle);
+  EXPECT_EQ(fs_->OpenPack(nullptr, kOpenExisting), kInvalidHandle);
   EXPECT_EQ(fs_->OpenPack(dir_.path().c_str(), 4), kInvalidHandle);
-  EXPECT_EQ(fs_->OpenPack("\t", 1), kInvalidHandle);
+  EXPECT_EQ(fs_->OpenPack("\t", kOpenExisting), kInvalidHandle);
   EXPECT_EQ(fs_->ClosePack(kInvalidHandle), 0);
   EXPECT_EQ(fs_->CopyFile(kInvalidHandle, "x.txt", root, "y.txt"), 0);
   EXPECT_EQ(fs_->CopyFile(root, "x.txt", kInvalidHandle, "y.txt"), 0);
@@ -641,8 +649,8 @@ TEST_F(LocalFsTest, InvalidHandlesAndNullPathsFail) {
   EXPECT_EQ(fs_->DeleteFile(root, nullptr), 0);
   EXPECT_EQ(fs_->DeleteDir(kInvalidHandle, ""), 0);
   EXPECT_EQ(fs_->DeleteDir(root, nullptr), 0);
-  EXPECT_EQ(fs_->GetAttributes(kInvalidHandle, "x.txt"), 2);
-  EXPECT_EQ(fs_->GetAttributes(root, nullptr), 2);
+  EXPECT_EQ(fs_->GetAttributes(kInvalidHandle, "x.txt"), kAttrAbsent);
+  EXPECT_EQ(fs_->GetAttributes(root, nullptr), kAttrAbsent);
   EXPECT_EQ(fs_->FindFirst(kInvalidHandle, "", 1), kInvalidHandle);
   EXPECT_EQ(fs_->FindFirst(root, nullptr, 1), kInvalidHandle);
   EXPECT_EQ(fs_->FindNext(kInvalidHandle), 0);
@@ -655,7 +663,7 @@ TEST_F(LocalFsTest, InvalidHandlesAndNullPathsFail) {
   EXPECT_EQ(fs_->RegisterFilter(nullptr, nullptr), 0);
   EXPECT_EQ(fs_->ReadHeadInfo(KP_INVALID_FILE, nullptr, nullptr, nullptr, 0), 0);
   EXPECT_EQ(fs_->WriteHeadInfo(KP_INVALID_FILE, 0, 0, nullptr), 0);
-  EXPECT_EQ(fs_->LocatePath(nullptr), -1);
+  EXPECT_EQ(fs_->LocatePath(nullptr), kLocateAbsent);
   content->Destroy();
   EXPECT_EQ(ReadFile(dir_ / "x.txt"), "x");
   EXPECT_FALSE(sink_.lines.empty());

@@ -64,7 +64,7 @@ class ManagerTest : public VfsTest {
   // inside, content).
   std::string MakePack(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
     const std::string path = dir_ / name;
-    const korvo::vfs::VfsHandle root = manager_->OpenRoot(path.c_str(), 3);
+    const korvo::vfs::VfsHandle root = manager_->OpenRoot(path.c_str(), korvo::vfs::kOpenCreateAlways);
     EXPECT_NE(root, korvo::vfs::kInvalidHandle);
     for (const auto& file : files) EXPECT_EQ(Write(root, file.first.c_str(), file.second), 1) << file.first;
     EXPECT_EQ(manager_->CloseRoot(root), 1);

@@ -24,6 +24,16 @@ using korvo::vfs::IRWFilter;
 using korvo::vfs::IVfsBuffer;
 using korvo::vfs::IVfsFileSystem;
 using korvo::vfs::kInvalidHandle;
+using korvo::vfs::kAttrAbsent;
+using korvo::vfs::kAttrDirectory;
+using korvo::vfs::kAttrFile;
+using korvo::vfs::kLocateAbsent;
+using korvo::vfs::kLocateDirectory;
+using korvo::vfs::kLocateFile;
+using korvo::vfs::kOpenCreateAlways;
+using korvo::vfs::kOpenExisting;
+using korvo::vfs::kOpenOrCreate;
+using korvo::vfs::kOpenReadOnly;
 using korvo::vfs::VfsHandle;
 
 std::string Compressible(size_t size) {
@@ -102,7 +112,7 @@ class PackFsTest : public VfsTest {
   // A new pack holding the files, in the order given.
   std::string Build(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
     const std::string path = dir_ / name;
-    VfsHandle pack = fs_->OpenPack(path.c_str(), 3);
+    VfsHandle pack = fs_->OpenPack(path.c_str(), kOpenCreateAlways);
     EXPECT_NE(pack, kInvalidHandle);
     for (const auto& f : files) Write(pack, f.first, f.second);
     EXPECT_EQ(fs_->ClosePack(pack), 1);
@@ -250,7 +260,7 @@ TEST_F(PackFsTest, AnImplausibleDecodedSizeIsRefusedBeforeAnyAllocation) {
   WriteNative(path, img.bytes);
   ASSERT_NE(fs_->MountPack(path.c_str(), ""), kInvalidHandle);
   EXPECT_EQ(fs_->OpenFile("bomb.txt", 0), kInvalidHandle);
-  VfsHandle pack = fs_->OpenPack(path.c_str(), 0);
+  VfsHandle pack = fs_->OpenPack(path.c_str(), kOpenReadOnly);
   ASSERT_NE(pack, kInvalidHandle);
   EXPECT_EQ(fs_->ReadFile(pack, "bomb.txt"), nullptr);
 }
@@ -290,31 +300,31 @@ TEST_F(PackFsTest, FilesNoPathCanNameStillLeaveTheRestMounted) {
 
 TEST_F(PackFsTest, OpenPackModes) {
   const std::string missing = dir_ / "missing.vfs";
-  EXPECT_EQ(fs_->OpenPack(missing.c_str(), 0), kInvalidHandle);
+  EXPECT_EQ(fs_->OpenPack(missing.c_str(), kOpenReadOnly), kInvalidHandle);
   EXPECT_TRUE(ReportedContains("error open root [" + missing + "] not exist\n"));
-  EXPECT_EQ(fs_->OpenPack(missing.c_str(), 1), kInvalidHandle);
+  EXPECT_EQ(fs_->OpenPack(missing.c_str(), kOpenExisting), kInvalidHandle);
   EXPECT_TRUE(ReportedContains("error root [" + missing + "] write open error, root not exist\n"));
   EXPECT_FALSE(std::filesystem::exists(missing));
 
-  VfsHandle created = fs_->OpenPack(missing.c_str(), 2);  // mode 2 creates
+  VfsHandle created = fs_->OpenPack(missing.c_str(), kOpenOrCreate);  // mode 2 creates
   ASSERT_NE(created, kInvalidHandle);
   EXPECT_GT(Write(created, "a.txt", "alpha"), 0);
   EXPECT_EQ(fs_->ClosePack(created), 1);
   EXPECT_EQ(fs_->ClosePack(created), 0);
 
-  VfsHandle again = fs_->OpenPack(missing.c_str(), 2);  // mode 2 keeps what is there
+  VfsHandle again = fs_->OpenPack(missing.c_str(), kOpenOrCreate);  // mode 2 keeps what is there
   EXPECT_EQ(Read(again, "a.txt"), "alpha");
   fs_->ClosePack(again);
 
-  VfsHandle reader = fs_->OpenPack(missing.c_str(), 0);
+  VfsHandle reader = fs_->OpenPack(missing.c_str(), kOpenReadOnly);
   EXPECT_EQ(Read(reader, "a.txt"), "alpha");
   EXPECT_EQ(Write(reader, "b.txt", "beta"), 0);
   EXPECT_EQ(fs_->CreatePath(reader, "d\\"), 0);
   EXPECT_EQ(fs_->DeleteFile(reader, "a.txt"), 0);
   fs_->ClosePack(reader);
 
-  VfsHandle fresh = fs_->OpenPack(missing.c_str(), 3);  // mode 3 empties
-  EXPECT_EQ(fs_->GetAttributes(fresh, "a.txt"), 2);
+  VfsHandle fresh = fs_->OpenPack(missing.c_str(), kOpenCreateAlways);  // mode 3 empties
+  EXPECT_EQ(fs_->GetAttributes(fresh, "a.txt"), kAttrAbsent);
   fs_->ClosePack(fresh);
   EXPECT_EQ(std::filesystem::file_size(missing), 156u);
   EXPECT_EQ(fs_->CreatePath(12345, "x"), -1);
@@ -324,12 +334,12 @@ TEST_F(PackFsTest, OpenPackModes) {
 // writing is open nowhere else, as native sharing would have it.
 TEST_F(PackFsTest, APackOpenForWritingIsOpenNowhereElse) {
   const std::string path = Build("shared.vfs", {{"a.txt", "alpha"}});
-  const VfsHandle writer = fs_->OpenPack(path.c_str(), 1);
+  const VfsHandle writer = fs_->OpenPack(path.c_str(), kOpenExisting);
   ASSERT_NE(writer, kInvalidHandle);
   sink_.lines.clear();
-  EXPECT_EQ(fs_->OpenPack(path.c_str(), 1), kInvalidHandle);
-  EXPECT_EQ(fs_->OpenPack(path.c_str(), 3), kInvalidHandle) << "not even emptied under the writer";
-  EXPECT_EQ(fs_->OpenPack(path.c_str(), 0), kInvalidHandle);
+  EXPECT_EQ(fs_->OpenPack(path.c_str(), kOpenExisting), kInvalidHandle);
+  EXPECT_EQ(fs_->OpenPack(path.c_str(), kOpenCreateAlways), kInvalidHandle) << "not even emptied under the writer";
+  EXPECT_EQ(fs_->OpenPack(path.c_str(), kOpenReadOnly), kInvalidHandle);
   EXPECT_EQ(fs_->MountPack(path.c_str(), ""), kInvalidHandle);
   EXPECT_TRUE(ReportedContains("error file [" + path + "] write open error!\n"));
   EXPECT_TRUE(ReportedContains("error root [" + path + "] write open error!\n"));
@@ -340,15 +350,15 @@ TEST_F(PackFsTest, APackOpenForWritingIsOpenNowhereElse) {
 
   // Readers share; a writer then waits for all of them.
   const VfsHandle mounted = fs_->MountPack(path.c_str(), "");
-  const VfsHandle reader = fs_->OpenPack(path.c_str(), 0);
+  const VfsHandle reader = fs_->OpenPack(path.c_str(), kOpenReadOnly);
   ASSERT_NE(mounted, kInvalidHandle);
   ASSERT_NE(reader, kInvalidHandle);
   EXPECT_EQ(Read(reader, "b.txt"), "beta");
   EXPECT_EQ(Opened("a.txt"), "alpha");
-  EXPECT_EQ(fs_->OpenPack(path.c_str(), 2), kInvalidHandle);
+  EXPECT_EQ(fs_->OpenPack(path.c_str(), kOpenOrCreate), kInvalidHandle);
   EXPECT_EQ(fs_->ClosePack(reader), 1);
   fs_->UnmountAll();
-  const VfsHandle writer_again = fs_->OpenPack(path.c_str(), 2);
+  const VfsHandle writer_again = fs_->OpenPack(path.c_str(), kOpenOrCreate);
   EXPECT_NE(writer_again, kInvalidHandle);
   EXPECT_EQ(Read(writer_again, "a.txt"), "alpha");
   EXPECT_EQ(fs_->ClosePack(writer_again), 1);
@@ -371,7 +381,7 @@ TEST_F(PackFsTest, WrittenFilesReadBackBeforeAndAfterClosing) {
       {"empty.raw", ""},
   };
   const std::string path = dir_ / "rt.vfs";
-  VfsHandle pack = fs_->OpenPack(path.c_str(), 3);
+  VfsHandle pack = fs_->OpenPack(path.c_str(), kOpenCreateAlways);
   for (const RoundTrip& c : cases) Write(pack, c.path, c.content);
   for (const RoundTrip& c : cases) EXPECT_EQ(Read(pack, c.path), c.content) << c.path;
   // Shorter content over a file keeps it whole.
@@ -382,7 +392,7 @@ TEST_F(PackFsTest, WrittenFilesReadBackBeforeAndAfterClosing) {
   // The default filter compresses: the big text takes far less room.
   EXPECT_LT(std::filesystem::file_size(path), 70000u + 300000u / 4);
 
-  pack = fs_->OpenPack(path.c_str(), 0);
+  pack = fs_->OpenPack(path.c_str(), kOpenReadOnly);
   for (const RoundTrip& c : cases) {
     IVfsBuffer* b = fs_->ReadFile(pack, c.path);
     ASSERT_NE(b, nullptr) << c.path;  // an empty file reads as empty, not as a failure
@@ -412,23 +422,23 @@ TEST_F(PackFsTest, FilterLookupByExtension) {
 // ---- paths, deletion ----
 
 TEST_F(PackFsTest, CreatePathMakesDirectoriesAndFiles) {
-  VfsHandle pack = fs_->OpenPack((dir_ / "p.vfs").c_str(), 3);
+  VfsHandle pack = fs_->OpenPack((dir_ / "p.vfs").c_str(), kOpenCreateAlways);
   EXPECT_EQ(fs_->CreatePath(pack, "a\\b\\"), 1);
-  EXPECT_EQ(fs_->GetAttributes(pack, "a\\b\\"), 0);
-  EXPECT_EQ(fs_->GetAttributes(pack, "a\\b"), 2);  // a directory only with its backslash
+  EXPECT_EQ(fs_->GetAttributes(pack, "a\\b\\"), kAttrDirectory);
+  EXPECT_EQ(fs_->GetAttributes(pack, "a\\b"), kAttrAbsent);  // a directory only with its backslash
   EXPECT_EQ(fs_->CreatePath(pack, "/a/b/c.txt"), 1);
-  EXPECT_EQ(fs_->GetAttributes(pack, "A\\B\\C.TXT"), 1);
+  EXPECT_EQ(fs_->GetAttributes(pack, "A\\B\\C.TXT"), kAttrFile);
   EXPECT_EQ(fs_->CreatePath(pack, "a\\b\\c.txt\\"), 0);  // a file is no directory
   EXPECT_EQ(fs_->CreatePath(pack, "a"), 0);              // nor a directory a file
   EXPECT_EQ(fs_->CreatePath(pack, "a\\b\\"), 1);         // found again
   fs_->ClosePack(pack);
-  pack = fs_->OpenPack((dir_ / "p.vfs").c_str(), 0);
-  EXPECT_EQ(fs_->GetAttributes(pack, "a\\b\\c.txt"), 1);  // entries without data are kept
+  pack = fs_->OpenPack((dir_ / "p.vfs").c_str(), kOpenReadOnly);
+  EXPECT_EQ(fs_->GetAttributes(pack, "a\\b\\c.txt"), kAttrFile);  // entries without data are kept
 }
 
 TEST_F(PackFsTest, DeleteFileFreesItsBlocksForReuse) {
   const std::string path = dir_ / "d.vfs";
-  VfsHandle pack = fs_->OpenPack(path.c_str(), 3);
+  VfsHandle pack = fs_->OpenPack(path.c_str(), kOpenCreateAlways);
   Write(pack, "big.bin", Noise(40000, 3));
   Write(pack, "keep.txt", "keep");
   fs_->CreatePath(pack, "dir\\");
@@ -437,21 +447,21 @@ TEST_F(PackFsTest, DeleteFileFreesItsBlocksForReuse) {
   EXPECT_EQ(fs_->DeleteFile(pack, "nothing"), 0);
   EXPECT_TRUE(ReportedContains("error del file not exist\n"));
   EXPECT_EQ(fs_->DeleteFile(pack, "big.bin"), 1);
-  EXPECT_EQ(fs_->GetAttributes(pack, "big.bin"), 2);
+  EXPECT_EQ(fs_->GetAttributes(pack, "big.bin"), kAttrAbsent);
   fs_->ClosePack(pack);
   const auto size = std::filesystem::file_size(path);
-  pack = fs_->OpenPack(path.c_str(), 1);
+  pack = fs_->OpenPack(path.c_str(), kOpenExisting);
   Write(pack, "again.bin", Noise(40000, 4));  // fits in the freed blocks
   EXPECT_EQ(Read(pack, "keep.txt"), "keep");
   fs_->ClosePack(pack);
   EXPECT_LT(std::filesystem::file_size(path), size + 1024);  // not appended: at most a unit more
-  pack = fs_->OpenPack(path.c_str(), 0);
+  pack = fs_->OpenPack(path.c_str(), kOpenReadOnly);
   EXPECT_EQ(Read(pack, "again.bin"), Noise(40000, 4));
 }
 
 TEST_F(PackFsTest, DeleteDirRemovesTheWholeTree) {
   const std::string path = dir_ / "t.vfs";
-  VfsHandle pack = fs_->OpenPack(path.c_str(), 3);
+  VfsHandle pack = fs_->OpenPack(path.c_str(), kOpenCreateAlways);
   for (const char* f : {"top.txt", "a\\x.txt", "a\\b\\y.txt", "a\\b\\c\\z.txt", "a\\w.txt", "e\\v.txt"})
     Write(pack, f, f);
   fs_->CreatePath(pack, "a\\empty\\");
@@ -460,24 +470,24 @@ TEST_F(PackFsTest, DeleteDirRemovesTheWholeTree) {
   EXPECT_EQ(fs_->DeleteDir(pack, "zz"), 0);
   EXPECT_TRUE(ReportedContains("error del dir not exist\n"));
   EXPECT_EQ(fs_->DeleteDir(pack, "a"), 1);
-  EXPECT_EQ(fs_->GetAttributes(pack, "a\\"), 2);
+  EXPECT_EQ(fs_->GetAttributes(pack, "a\\"), kAttrAbsent);
   EXPECT_EQ(Search(pack, "", true), (std::vector<std::string>{"top.txt", "e\\v.txt"}));
   fs_->ClosePack(pack);
-  pack = fs_->OpenPack(path.c_str(), 1);
+  pack = fs_->OpenPack(path.c_str(), kOpenExisting);
   EXPECT_EQ(Search(pack, "", true), (std::vector<std::string>{"top.txt", "e\\v.txt"}));
   EXPECT_EQ(Read(pack, "e\\v.txt"), "e\\v.txt");
   EXPECT_EQ(fs_->DeleteDir(pack, "\\"), 1);  // a lone backslash empties the pack
   EXPECT_EQ(fs_->FindFirst(pack, "", 1), kInvalidHandle);
   Write(pack, "new.txt", "new");
   fs_->ClosePack(pack);
-  pack = fs_->OpenPack(path.c_str(), 0);
+  pack = fs_->OpenPack(path.c_str(), kOpenReadOnly);
   EXPECT_EQ(Search(pack, "", true), (std::vector<std::string>{"new.txt"}));
 }
 
 // ---- searches ----
 
 TEST_F(PackFsTest, SearchesReportFilesBreadthFirst) {
-  VfsHandle pack = fs_->OpenPack((dir_ / "s.vfs").c_str(), 3);
+  VfsHandle pack = fs_->OpenPack((dir_ / "s.vfs").c_str(), kOpenCreateAlways);
   for (const char* f : {"r1", "d1\\f1", "d1\\e1\\g1", "d1\\f2", "d2\\h1", "r2", "d2\\k\\m1"}) Write(pack, f, f);
   fs_->CreatePath(pack, "d3\\");
   EXPECT_EQ(Search(pack, "", true),
@@ -495,7 +505,7 @@ TEST_F(PackFsTest, SearchesReportFilesBreadthFirst) {
 }
 
 TEST_F(PackFsTest, DeletingEndsTheSearchesOfThatPack) {
-  VfsHandle pack = fs_->OpenPack((dir_ / "s.vfs").c_str(), 3);
+  VfsHandle pack = fs_->OpenPack((dir_ / "s.vfs").c_str(), kOpenCreateAlways);
   Write(pack, "a", "a");
   Write(pack, "b", "b");
   VfsHandle find = fs_->FindFirst(pack, "", 1);
@@ -510,8 +520,8 @@ TEST_F(PackFsTest, DeletingEndsTheSearchesOfThatPack) {
 TEST_F(PackFsTest, CopyFileBetweenPacks) {
   IRWFilter* none = nullptr;
   fs_->RegisterFilter("raw", none);
-  VfsHandle src = fs_->OpenPack((dir_ / "src.vfs").c_str(), 3);
-  VfsHandle dst = fs_->OpenPack((dir_ / "dst.vfs").c_str(), 3);
+  VfsHandle src = fs_->OpenPack((dir_ / "src.vfs").c_str(), kOpenCreateAlways);
+  VfsHandle dst = fs_->OpenPack((dir_ / "dst.vfs").c_str(), kOpenCreateAlways);
   const std::string text = Compressible(5000);
   Write(src, "docs\\a.txt", text);
   Write(src, "empty.txt", "");
@@ -526,7 +536,7 @@ TEST_F(PackFsTest, CopyFileBetweenPacks) {
   EXPECT_EQ(fs_->CopyFile(99, "a", dst, "b"), 0);
   EXPECT_TRUE(ReportedContains("error invalid src root handle\n"));
   fs_->ClosePack(dst);
-  dst = fs_->OpenPack((dir_ / "dst.vfs").c_str(), 0);
+  dst = fs_->OpenPack((dir_ / "dst.vfs").c_str(), kOpenReadOnly);
   for (const char* p : {"b.txt", "into\\a.txt", "made\\a.txt", "as.raw"}) EXPECT_EQ(Read(dst, p), text) << p;
   EXPECT_EQ(Read(dst, "empty.txt"), "");
   fs_->ClosePack(dst);
@@ -538,7 +548,7 @@ TEST_F(PackFsTest, CopyFileBetweenPacks) {
 TEST_F(PackFsTest, CompressedFdtThroughTheFilterRegisteredForIt) {
   const std::string path = dir_ / "c.vfs";
   fs_->RegisterFilter("?fdt", Zlib());
-  VfsHandle pack = fs_->OpenPack(path.c_str(), 3);
+  VfsHandle pack = fs_->OpenPack(path.c_str(), kOpenCreateAlways);
   Write(pack, "dir\\one.txt", "one");
   Write(pack, "two.txt", "two");
   fs_->ClosePack(pack);
@@ -566,14 +576,14 @@ TEST_F(PackFsTest, CompressedFdtThroughTheFilterRegisteredForIt) {
 TEST_F(PackFsTest, LocatePathLooksInOpenedPacksThenMountedOnes) {
   const std::string mounted = Build("m.vfs", {{"maps\\a.map", "a"}});
   ASSERT_NE(fs_->MountPack(mounted.c_str(), "data"), kInvalidHandle);
-  VfsHandle pack = fs_->OpenPack((dir_ / "w.vfs").c_str(), 3);
+  VfsHandle pack = fs_->OpenPack((dir_ / "w.vfs").c_str(), kOpenCreateAlways);
   Write(pack, "cfg\\game.ini", "x");
-  EXPECT_EQ(fs_->LocatePath("cfg\\game.ini"), 0x21);
-  EXPECT_EQ(fs_->LocatePath("cfg\\"), 0x11);
-  EXPECT_EQ(fs_->LocatePath("data\\maps\\a.map"), 0x21);
-  EXPECT_EQ(fs_->LocatePath("data\\maps\\"), 0x11);
-  EXPECT_EQ(fs_->LocatePath("maps\\a.map"), -1);
-  EXPECT_EQ(fs_->LocatePath("cfg\\none"), -1);
+  EXPECT_EQ(fs_->LocatePath("cfg\\game.ini"), kLocateFile);
+  EXPECT_EQ(fs_->LocatePath("cfg\\"), kLocateDirectory);
+  EXPECT_EQ(fs_->LocatePath("data\\maps\\a.map"), kLocateFile);
+  EXPECT_EQ(fs_->LocatePath("data\\maps\\"), kLocateDirectory);
+  EXPECT_EQ(fs_->LocatePath("maps\\a.map"), kLocateAbsent);
+  EXPECT_EQ(fs_->LocatePath("cfg\\none"), kLocateAbsent);
 }
 
 TEST_F(PackFsTest, HeadInfoIsWrittenWithoutLosingThePack) {
@@ -591,7 +601,7 @@ TEST_F(PackFsTest, HeadInfoIsWrittenWithoutLosingThePack) {
   EXPECT_EQ(fs_->ReadHeadInfo(file, &a, &b, tiny, sizeof tiny), 1);
   EXPECT_EQ(std::string(tiny), "a la");
   kp_file_close(file);
-  VfsHandle pack = fs_->OpenPack(path.c_str(), 0);
+  VfsHandle pack = fs_->OpenPack(path.c_str(), kOpenReadOnly);
   EXPECT_EQ(Read(pack, "f.txt"), "kept");
 }
 

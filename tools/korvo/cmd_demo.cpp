@@ -165,8 +165,8 @@ int DemoVfsSteps(const FactoryHost& host, const std::filesystem::path& dir, cons
 
   // The pack: a new root in mode 3, filled with the staging files read
   // through a directory root.
-  const korvo::vfs::VfsHandle source = manager->OpenRoot(staging.string().c_str(), 0);
-  const korvo::vfs::VfsHandle target = manager->OpenRoot(pack.c_str(), 3);
+  const korvo::vfs::VfsHandle source = manager->OpenRoot(staging.string().c_str(), korvo::vfs::kOpenReadOnly);
+  const korvo::vfs::VfsHandle target = manager->OpenRoot(pack.c_str(), korvo::vfs::kOpenCreateAlways);
   int stored = 0;
   for (const char* name : {"readme.txt", "maps\\level1.txt"}) {
     korvo::vfs::IVfsBuffer* content = manager->ReadFile(source, name);

@@ -21,11 +21,15 @@ namespace fs = std::filesystem;
 using korvo::vfs::IVfsBuffer;
 using korvo::vfs::IVfsFileSystem;
 using korvo::vfs::IVfsFileSystemManager;
+using korvo::vfs::kAttrAbsent;
+using korvo::vfs::kAttrDirectory;
+using korvo::vfs::kAttrFile;
 using korvo::vfs::kInvalidHandle;
+using korvo::vfs::kOpenExisting;
+using korvo::vfs::kOpenOrCreate;
+using korvo::vfs::kOpenReadOnly;
 using korvo::vfs::VfsHandle;
 
-// The attribute answers of a file system's GetAttributes.
-enum { kIsDirectory = 0, kIsFile = 1, kIsAbsent = 2 };
 
 bool Exists(const std::string& path) {
   std::error_code ec;
@@ -84,10 +88,10 @@ class ManagerSession {
     roots_.erase(std::remove(roots_.begin(), roots_.end(), root), roots_.end());
     return manager_->CloseRoot(root) != 0;
   }
-  // What the root holds at path: kIsDirectory, kIsFile or kIsAbsent.
+  // What the root holds at path: kAttrDirectory, kAttrFile or kAttrAbsent.
   int32_t Attributes(VfsHandle root, const std::string& path) {
     IVfsFileSystem* owner = manager_->GetHandleFileSystem(root);
-    return owner ? owner->GetAttributes(root, path.c_str()) : kIsAbsent;
+    return owner ? owner->GetAttributes(root, path.c_str()) : kAttrAbsent;
   }
 
  private:
@@ -172,13 +176,13 @@ int List(const GlobalOptions& options, const Arguments& args) {
   if (!manager.Open(options, &error) || !manager.MountAll(args.mounts, &error)) return Fail(kExitFailure, error);
   const std::string& root_path = args.operands[0];
   const std::string start = args.operands.size() > 1 ? args.operands[1] : "";
-  const VfsHandle root = manager.OpenRoot(root_path, 0);
+  const VfsHandle root = manager.OpenRoot(root_path, kOpenReadOnly);
   if (root == kInvalidHandle) return RootFailure(root_path);
   const VfsHandle find = manager->FindFirst(root, start.c_str(), args.recursive ? 1 : 0);
   if (find == kInvalidHandle) {
     // No file at all: an empty listing, unless the start directory is missing.
     const bool top = AsDirectory(start) == "\\";
-    if (!top && manager.Attributes(root, AsDirectory(start)) != kIsDirectory)
+    if (!top && manager.Attributes(root, AsDirectory(start)) != kAttrDirectory)
       return Fail(kExitFailure, start + ": not found");
     return kExitOk;
   }
@@ -200,18 +204,18 @@ int Transfer(const GlobalOptions& options, const Arguments& args, bool move) {
   if (!manager.Open(options, &error)) return Fail(kExitFailure, error);
   std::error_code ec;
   const bool same_root = Exists(src_root_path) && Exists(dst_root_path) && fs::equivalent(src_root_path, dst_root_path, ec);
-  const VfsHandle src = manager.OpenRoot(src_root_path, same_root || move ? 1 : 0);
+  const VfsHandle src = manager.OpenRoot(src_root_path, same_root || move ? kOpenExisting : kOpenReadOnly);
   if (src == kInvalidHandle) return RootFailure(src_root_path);
   // Checked before the target is opened, which may create it.
   switch (manager.Attributes(src, src_path)) {
-    case kIsFile:
+    case kAttrFile:
       break;
-    case kIsDirectory:
+    case kAttrDirectory:
       return Fail(kExitFailure, src_path + ": is a directory");
     default:
       return Fail(kExitFailure, src_path + ": not found");
   }
-  const VfsHandle dst = same_root ? src : manager.OpenRoot(dst_root_path, 2);
+  const VfsHandle dst = same_root ? src : manager.OpenRoot(dst_root_path, kOpenOrCreate);
   if (dst == kInvalidHandle) return Fail(kExitFailure, dst_root_path + ": cannot be opened or created");
   const int32_t done = move ? manager->MoveFile(src, src_path.c_str(), dst, dst_path.c_str())
                             : manager->CopyFile(src, src_path.c_str(), dst, dst_path.c_str());

@@ -323,7 +323,7 @@ VfsHandle KORVO_CALL CFileSystemManager::OpenRoot(const char* path, int32_t mode
   std::string native = NormalisePackPath(full.c_str());
   uint32_t attributes = kp_file_attributes(full.c_str());
   if (attributes == KP_FILE_ATTR_INVALID) {
-    if (mode != 2 && mode != 3) return kInvalidHandle;
+    if (mode != kOpenOrCreate && mode != kOpenCreateAlways) return kInvalidHandle;
     // A file of a registered kind becomes a new file of that kind, any
     // other path a directory.
     if (ForExtensionOf(native)) {
@@ -363,9 +363,9 @@ int32_t CFileSystemManager::CopyAcross(IVfsFileSystem* source_fs, VfsHandle sour
                                        VfsHandle target_root, const std::string& target_path) {
   int32_t attributes = target_fs->GetAttributes(target_root, target_path.c_str());
   // Packs know a directory only by its path with a trailing backslash.
-  if (attributes == 2 && !target_path.empty() && target_path.back() != '\\' &&
-      target_fs->GetAttributes(target_root, (target_path + '\\').c_str()) == 0)
-    attributes = 0;
+  if (attributes == kAttrAbsent && !target_path.empty() && target_path.back() != '\\' &&
+      target_fs->GetAttributes(target_root, (target_path + '\\').c_str()) == kAttrDirectory)
+    attributes = kAttrDirectory;
   const std::string resolved = ResolveTargetPath(attributes, source_path, target_path);
   if (resolved.empty()) return 0;
   IVfsBuffer* content = source_fs->ReadFile(source_root, source_path.c_str());
@@ -374,7 +374,7 @@ int32_t CFileSystemManager::CopyAcross(IVfsFileSystem* source_fs, VfsHandle sour
   int32_t written = target_fs->WriteFile(target_root, resolved.c_str(), content);
   content->Destroy();
   // Empty content may store as nothing: the file itself tells.
-  if (!written && empty) written = target_fs->GetAttributes(target_root, resolved.c_str()) == 1;
+  if (!written && empty) written = target_fs->GetAttributes(target_root, resolved.c_str()) == kAttrFile;
   return written > 0 ? 1 : 0;
 }
 
@@ -504,18 +504,18 @@ int32_t KORVO_CALL CFileSystemManager::WriteHeadInfo(intptr_t file, uint32_t inf
 
 int32_t KORVO_CALL CFileSystemManager::Locate(const char* path) {
   auto guard = GuardCall("Locate");
-  if (!path) return -1;
+  if (!path) return kLocateAbsent;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (!initialised_) return -1;
+  if (!initialised_) return kLocateAbsent;
   const std::string name = NormalisePackPath(path);
   const std::string key = keep_case_.load() ? name : LowerAscii(name);
   VfsHandle owner = pack_mapper_->FindMapping(key.c_str(), nullptr);
   // A name the pack cache holds is a pack file, whichever pack it came from.
-  if (owner != kInvalidHandle && owner == pack_cache_->GetId()) return KP_FILE_ATTR_ARCHIVE | KP_FILE_ATTR_READONLY;
+  if (owner != kInvalidHandle && owner == pack_cache_->GetId()) return kLocateFile;
   if (owner == kInvalidHandle) owner = local_mapper_->FindMapping(key.c_str(), nullptr);
-  if (owner == kInvalidHandle) return -1;
+  if (owner == kInvalidHandle) return kLocateAbsent;
   IVfsFileSystem* fs = Owner(owner);
-  return fs ? fs->LocatePath(name.c_str()) : -1;
+  return fs ? fs->LocatePath(name.c_str()) : kLocateAbsent;
 }
 
 // ---- creation ----

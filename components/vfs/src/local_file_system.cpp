@@ -33,10 +33,10 @@ size_t LeadingBackslashes(const std::string& text) {
   return first == std::string::npos ? text.size() : first;
 }
 
-// The attribute answer of GetAttributes: 0 directory, 1 file, 2 absent.
+// The GetAttributes answer for a native entry's attributes.
 int32_t Kind(uint32_t attributes) {
-  if (attributes == KP_FILE_ATTR_INVALID) return 2;
-  return (attributes & KP_FILE_ATTR_DIRECTORY) ? 0 : 1;
+  if (attributes == KP_FILE_ATTR_INVALID) return kAttrAbsent;
+  return (attributes & KP_FILE_ATTR_DIRECTORY) ? kAttrDirectory : kAttrFile;
 }
 
 // The path with "." and ".." folded, for telling whether two paths name
@@ -259,7 +259,7 @@ int32_t KORVO_CALL CVfsLocalFileSystem::SetCacheLimit(int32_t limit) {
 
 VfsHandle KORVO_CALL CVfsLocalFileSystem::OpenPack(const char* path, int32_t mode) {
   auto guard = GuardCall("OpenPack");
-  VFS_FAIL_IF(!path || mode < 0 || mode > 3, Sink(), kMsgParamError, kInvalidHandle);
+  VFS_FAIL_IF(!path || mode < kOpenReadOnly || mode > kOpenCreateAlways, Sink(), kMsgParamError, kInvalidHandle);
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!initialised_) return kInvalidHandle;
   LocalRoot root;
@@ -308,27 +308,27 @@ IVfsBuffer* KORVO_CALL CVfsLocalFileSystem::ReadFile(VfsHandle root, const char*
 int32_t KORVO_CALL CVfsLocalFileSystem::WriteFile(VfsHandle root, const char* path, IVfsBuffer* content) {
   auto guard = GuardCall("WriteFile");
   VFS_FAIL_IF(!path || !content || root == kInvalidHandle || content->GetSize() < 0, Sink(), kMsgParamError, 0);
-  int32_t mode = 0;
+  int32_t mode = kOpenReadOnly;
   const std::string native = RootPath(root, path, &mode);
   // A root opened read only is not written, as it is not deleted from.
-  if (native.empty() || mode == 0 || !CreateNativeDirectoriesAlong(native)) return 0;
+  if (native.empty() || mode == kOpenReadOnly || !CreateNativeDirectoriesAlong(native)) return 0;
   return WriteNativeFile(native, content->GetData(), static_cast<uint32_t>(content->GetSize())) ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsLocalFileSystem::DeleteFile(VfsHandle root, const char* path) {
   auto guard = GuardCall("DeleteFile");
   VFS_FAIL_IF(!path || root == kInvalidHandle, Sink(), kMsgParamError, 0);
-  int32_t mode = 0;
+  int32_t mode = kOpenReadOnly;
   const std::string native = RootPath(root, path, &mode);
-  return !native.empty() && mode != 0 && kp_file_delete(native.c_str()) ? 1 : 0;
+  return !native.empty() && mode != kOpenReadOnly && kp_file_delete(native.c_str()) ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsLocalFileSystem::DeleteDir(VfsHandle root, const char* path) {
   auto guard = GuardCall("DeleteDir");
   VFS_FAIL_IF(!path || root == kInvalidHandle, Sink(), kMsgParamError, 0);
-  int32_t mode = 0;
+  int32_t mode = kOpenReadOnly;
   const std::string native = RootPath(root, path, &mode);
-  if (native.empty() || mode == 0) return 0;
+  if (native.empty() || mode == kOpenReadOnly) return 0;
   // "" (or a lone backslash) empties the root; the root's own directory
   // stays, as the root stays open.
   return RemoveNativeTree(native, Relative(path).empty()) ? 1 : 0;
@@ -337,15 +337,15 @@ int32_t KORVO_CALL CVfsLocalFileSystem::DeleteDir(VfsHandle root, const char* pa
 int32_t KORVO_CALL CVfsLocalFileSystem::GetAttributes(VfsHandle root, const char* path) {
   auto guard = GuardCall("GetAttributes");
   const std::string native = RootPath(root, path);
-  return native.empty() ? 2 : Kind(kp_file_attributes(native.c_str()));
+  return native.empty() ? kAttrAbsent : Kind(kp_file_attributes(native.c_str()));
 }
 
 int32_t KORVO_CALL CVfsLocalFileSystem::CreatePath(VfsHandle root, const char* path) {
   auto guard = GuardCall("CreatePath");
   VFS_FAIL_IF(!path || root == kInvalidHandle, Sink(), kMsgParamError, 0);
-  int32_t mode = 0;
+  int32_t mode = kOpenReadOnly;
   const std::string native = RootPath(root, path, &mode);
-  return !native.empty() && mode != 0 && CreateNativeDirectoriesAlong(native) ? 1 : 0;
+  return !native.empty() && mode != kOpenReadOnly && CreateNativeDirectoriesAlong(native) ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsLocalFileSystem::CopyFile(VfsHandle source_root, const char* source_path, VfsHandle target_root,
@@ -355,7 +355,7 @@ int32_t KORVO_CALL CVfsLocalFileSystem::CopyFile(VfsHandle source_root, const ch
               kMsgParamError, 0);
   LocalRoot source;
   LocalRoot target;
-  if (!RootOf(source_root, &source) || !RootOf(target_root, &target) || target.mode == 0) return 0;
+  if (!RootOf(source_root, &source) || !RootOf(target_root, &target) || target.mode == kOpenReadOnly) return 0;
   const std::string from = Relative(source_path);
   std::string to = Relative(target_path);
   // A directory receives the file under the source's own name.
@@ -397,7 +397,7 @@ int32_t KORVO_CALL CVfsLocalFileSystem::WriteHeadInfo(intptr_t file, uint32_t in
 
 int32_t KORVO_CALL CVfsLocalFileSystem::LocatePath(const char* path) {
   auto guard = GuardCall("LocatePath");
-  if (!path || !initialised_) return -1;
+  if (!path || !initialised_) return kLocateAbsent;
   // A relative path is first taken as a name under the mounts (as OpenFile
   // takes it, directories included), then as the platform takes it.
   const Name name = NameOf(path, 0);
@@ -408,7 +408,7 @@ int32_t KORVO_CALL CVfsLocalFileSystem::LocatePath(const char* path) {
     }
   }
   const uint32_t attributes = kp_file_attributes(path);
-  return attributes == KP_FILE_ATTR_INVALID ? -1 : static_cast<int32_t>(attributes);
+  return attributes == KP_FILE_ATTR_INVALID ? kLocateAbsent : static_cast<int32_t>(attributes);
 }
 
 // ---- creation ----

@@ -35,7 +35,7 @@ struct LocalMount {
 
 // A directory opened for editing; paths of its operations are relative to it.
 struct LocalRoot {
-  int32_t mode = 0;       // 0 read only, 1-3 writable
+  int32_t mode = kOpenReadOnly;  // a kOpen* mode
   std::string directory;  // full host path, ending in the host's separator
 };
 

@@ -229,7 +229,7 @@ bool CVfsPackFileSystem::SharingRefuses(const std::string& full_path, bool writa
   for (const Roots* roots : {&mounted_, &writable_}) {
     for (const auto& entry : *roots) {
       const PackRoot& open = *entry.second;
-      if (open.full_path == full_path && (writable || open.mode >= 1)) return true;
+      if (open.full_path == full_path && (writable || open.mode != kOpenReadOnly)) return true;
     }
   }
   return false;
@@ -239,7 +239,7 @@ void CVfsPackFileSystem::CloseRoot(VfsHandle handle, PackRoot& root) {
   EndSearchesOf(handle);
   // A pack whose head or FDT cannot be stored has been reported by the
   // format; its native file is closed all the same.
-  if (root.mode >= 1 && root.pack) root.pack->Store();
+  if (root.mode != kOpenReadOnly && root.pack) root.pack->Store();
   root.storage.Close();
   root.pack.reset();
 }
@@ -437,28 +437,28 @@ int32_t KORVO_CALL CVfsPackFileSystem::SetCacheLimit(int32_t limit) {
 
 VfsHandle KORVO_CALL CVfsPackFileSystem::OpenPack(const char* path, int32_t mode) {
   auto guard = GuardCall("OpenPack");
-  VFS_FAIL_IF(!path || mode < 0 || mode > 3, Sink(), kMsgParamError, kInvalidHandle);
+  VFS_FAIL_IF(!path || mode < kOpenReadOnly || mode > kOpenCreateAlways, Sink(), kMsgParamError, kInvalidHandle);
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!initialised_) return kInvalidHandle;
   const std::string given = NormalisePackPath(path);
   char full[kVfsMaxPath + 1];
   if (given.empty() || !kp_full_path(given.c_str(), full, sizeof full)) {
-    VFS_ERROR_F(Sink(), mode == 0 ? kFmtOpenMissing : kFmtRootWriteOpen, given.c_str());
+    VFS_ERROR_F(Sink(), mode == kOpenReadOnly ? kFmtOpenMissing : kFmtRootWriteOpen, given.c_str());
     return kInvalidHandle;
   }
   const std::string shown = NativeKey(full);
   const uint32_t attributes = kp_file_attributes(full);
   const bool exists = attributes != KP_FILE_ATTR_INVALID;
-  if (!exists && mode <= 1) {
-    VFS_ERROR_F(Sink(), mode == 0 ? kFmtOpenMissing : kFmtWriteOpenMissing, shown.c_str());
+  if (!exists && (mode == kOpenReadOnly || mode == kOpenExisting)) {
+    VFS_ERROR_F(Sink(), mode == kOpenReadOnly ? kFmtOpenMissing : kFmtWriteOpenMissing, shown.c_str());
     return kInvalidHandle;
   }
-  const bool fresh = mode == 3 || (mode == 2 && !exists);
-  std::unique_ptr<PackRoot> root = OpenRoot(full, PackAccess::kWritable, mode != 0);
+  const bool fresh = mode == kOpenCreateAlways || (mode == kOpenOrCreate && !exists);
+  std::unique_ptr<PackRoot> root = OpenRoot(full, PackAccess::kWritable, mode != kOpenReadOnly);
   root->mode = mode;
-  const PackFileMode how = mode == 0 ? PackFileMode::kRead : fresh ? PackFileMode::kCreate : PackFileMode::kReadWrite;
-  if (SharingRefuses(full, mode != 0) || !root->storage.Open(full, how)) {
-    VFS_ERROR_F(Sink(), mode == 0 ? kFmtOpenFailed : mode == 1 ? kFmtFileWriteOpen : kFmtRootWriteOpen, shown.c_str());
+  const PackFileMode how = mode == kOpenReadOnly ? PackFileMode::kRead : fresh ? PackFileMode::kCreate : PackFileMode::kReadWrite;
+  if (SharingRefuses(full, mode != kOpenReadOnly) || !root->storage.Open(full, how)) {
+    VFS_ERROR_F(Sink(), mode == kOpenReadOnly ? kFmtOpenFailed : mode == kOpenExisting ? kFmtFileWriteOpen : kFmtRootWriteOpen, shown.c_str());
     return kInvalidHandle;
   }
   if (fresh) {
@@ -552,7 +552,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::WriteFile(VfsHandle root, const char* pat
   PackRoot* pack = Writable(root);
   VFS_FAIL_IF(!pack, Sink(), kMsgInvalidRoot, 0);
   const std::string name = NormalisePackPath(path);
-  PackFdtRecord* record = pack->mode == 0 ? nullptr : WalkPackPath(pack->pack->fdt(), name, true);
+  PackFdtRecord* record = pack->mode == kOpenReadOnly ? nullptr : WalkPackPath(pack->pack->fdt(), name, true);
   if (!record || !record->IsFile()) {
     VFS_ERROR_F(Sink(), kFmtCreatePath, name.c_str());
     return 0;
@@ -567,18 +567,18 @@ int32_t KORVO_CALL CVfsPackFileSystem::CreatePath(VfsHandle root, const char* pa
   std::lock_guard<std::recursive_mutex> hold(lock_);
   PackRoot* pack = Writable(root);
   VFS_FAIL_IF(!pack, Sink(), kMsgRootNotFound, -1);
-  if (pack->mode == 0) return 0;
+  if (pack->mode == kOpenReadOnly) return 0;
   return WalkPackPath(pack->pack->fdt(), NormalisePackPath(path), true) ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::GetAttributes(VfsHandle root, const char* path) {
   auto guard = GuardCall("GetAttributes");
-  if (!path) return 2;
+  if (!path) return kAttrAbsent;
   std::lock_guard<std::recursive_mutex> hold(lock_);
   PackRoot* pack = Writable(root);
-  if (!pack) return 2;
+  if (!pack) return kAttrAbsent;
   const PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), NormalisePackPath(path), false);
-  return !record ? 2 : record->IsDirectory() ? 0 : 1;
+  return !record ? kAttrAbsent : record->IsDirectory() ? kAttrDirectory : kAttrFile;
 }
 
 bool CVfsPackFileSystem::DeleteTree(PackRoot& root, PackFdtRecord* top) {
@@ -607,7 +607,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteFile(VfsHandle root, const char* pa
   std::lock_guard<std::recursive_mutex> hold(lock_);
   PackRoot* pack = Writable(root);
   VFS_FAIL_IF(!pack, Sink(), kMsgRootNotFound, 0);
-  VFS_FAIL_IF(pack->mode == 0, Sink(), kMsgNoRightToDelete, 0);
+  VFS_FAIL_IF(pack->mode == kOpenReadOnly, Sink(), kMsgNoRightToDelete, 0);
   const std::string name = NormalisePackPath(path);
   PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), name, false);
   if (!record && !name.empty() && name.back() != '\\')
@@ -625,7 +625,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteDir(VfsHandle root, const char* pat
   std::lock_guard<std::recursive_mutex> hold(lock_);
   PackRoot* pack = Writable(root);
   VFS_FAIL_IF(!pack, Sink(), kMsgRootNotFound, 0);
-  VFS_FAIL_IF(pack->mode == 0, Sink(), kMsgNoRightToDelete, 0);
+  VFS_FAIL_IF(pack->mode == kOpenReadOnly, Sink(), kMsgNoRightToDelete, 0);
   std::string name = NormalisePackPath(path);
   PackFdtRecord* record = nullptr;
   if (name.find_first_not_of('\\') != std::string::npos) {
@@ -656,8 +656,9 @@ int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const cha
   std::string to = NormalisePackPath(target_path);
   // A directory is found only with its trailing backslash.
   int32_t attributes = GetAttributes(target_root, to.c_str());
-  if (attributes == 2 && !to.empty() && to.back() != '\\' && GetAttributes(target_root, (to + "\\").c_str()) == 0)
-    attributes = 0;
+  if (attributes == kAttrAbsent && !to.empty() && to.back() != '\\' &&
+      GetAttributes(target_root, (to + "\\").c_str()) == kAttrDirectory)
+    attributes = kAttrDirectory;
   to = ResolveTargetPath(attributes, from, to);
   PackFdtRecord* record = WalkPackPath(source->pack->fdt(), from, false);
   if (!record || !record->IsFile()) {
@@ -673,7 +674,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const cha
     VFS_ERROR(Sink(), kMsgReadFile);
     return 0;
   }
-  PackFdtRecord* copy = target->mode == 0 ? nullptr : WalkPackPath(target->pack->fdt(), to, true);
+  PackFdtRecord* copy = target->mode == kOpenReadOnly ? nullptr : WalkPackPath(target->pack->fdt(), to, true);
   if (!copy || !copy->IsFile()) {
     VFS_ERROR_F(Sink(), kFmtCopyCreatePath, to.c_str());
     return 0;
@@ -711,10 +712,10 @@ int32_t KORVO_CALL CVfsPackFileSystem::WriteHeadInfo(intptr_t file, uint32_t inf
 
 int32_t KORVO_CALL CVfsPackFileSystem::LocatePath(const char* path) {
   auto guard = GuardCall("LocatePath");
-  if (!path) return -1;
+  if (!path) return kLocateAbsent;
   std::lock_guard<std::recursive_mutex> hold(lock_);
   const std::string name = NormalisePackPath(path);
-  auto attributes = [](const PackFdtRecord* r) { return r->IsDirectory() ? 0x11 : 0x21; };
+  auto attributes = [](const PackFdtRecord* r) { return r->IsDirectory() ? kLocateDirectory : kLocateFile; };
   for (auto& entry : writable_)
     if (const PackFdtRecord* r = WalkPackPath(entry.second->pack->fdt(), name, false)) return attributes(r);
   for (auto& entry : mounted_) {
@@ -723,7 +724,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::LocatePath(const char* path) {
     if (const PackFdtRecord* r = WalkPackPath(entry.second->pack->fdt(), name.substr(prefix.size()), false))
       return attributes(r);
   }
-  return -1;
+  return kLocateAbsent;
 }
 
 // ---- creation ----

@@ -50,7 +50,7 @@ struct PackRoot {
   std::string full_path;  // native, for opening and messages
   std::string key;        // full path compared without case
   std::string prefix;     // mounted packs: where their names start, ending in a backslash or empty
-  int32_t mode = 0;       // packs open for editing: 0 read only, 1-3 writable
+  int32_t mode = kOpenReadOnly;  // packs open for editing: a kOpen* mode
 };
 
 // A search over a pack open for editing.

@@ -81,8 +81,8 @@ std::string PathExtension(const std::string& path) {
 
 std::string ResolveTargetPath(int32_t attributes, const std::string& source, const std::string& target) {
   std::string result = target;
-  if (attributes != 1) {
-    if (attributes == 0 && !result.empty() && result.back() != '\\') result += '\\';
+  if (attributes != kAttrFile) {
+    if (attributes == kAttrDirectory && !result.empty() && result.back() != '\\') result += '\\';
     if (result.empty() || result.back() == '\\') {
       const size_t slash = source.rfind('\\');
       result += (slash == std::string::npos || slash + 1 == source.size()) ? source : source.substr(slash + 1);

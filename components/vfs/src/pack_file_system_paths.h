@@ -10,6 +10,7 @@
 #include <string>
 
 #include "korvo/pack/fdt.h"
+#include "korvo/vfs/file_system.h"
 
 namespace korvo::vfs {
 
@@ -40,8 +41,8 @@ bool SameNameN(const char* a, size_t a_length, const std::string& b);
 // the entry cannot be created).
 PackFdtRecord* WalkPackPath(PackFdt& fdt, const std::string& path, bool create);
 
-// Where a copy lands, given the target path's attributes in its root (0
-// directory, 1 file, 2 absent): into a directory (or a path ending in a
+// Where a copy lands, given the target path's GetAttributes answer in its
+// root: into a directory (or a path ending in a
 // backslash) under the source's last component, else at the target path.
 // Blanks around the result are dropped.
 std::string ResolveTargetPath(int32_t attributes, const std::string& source, const std::string& target);

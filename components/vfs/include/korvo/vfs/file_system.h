@@ -13,6 +13,26 @@ namespace korvo::vfs {
 
 class IVfsFileSystemManager;
 
+// OpenPack modes (and the manager's OpenRoot): how a root is opened for
+// editing. Hosts built apart pass these numbers, so they never change.
+constexpr int32_t kOpenReadOnly = 0;      // an existing root, read only
+constexpr int32_t kOpenExisting = 1;      // an existing root, for writing
+constexpr int32_t kOpenOrCreate = 2;      // opened when it exists, else created
+constexpr int32_t kOpenCreateAlways = 3;  // created anew (emptied when it exists)
+
+// GetAttributes answers.
+constexpr int32_t kAttrDirectory = 0;
+constexpr int32_t kAttrFile = 1;
+constexpr int32_t kAttrAbsent = 2;  // or an unknown root
+
+// LocatePath answers for entries of a pack: the platform's attribute bits
+// of a read-only directory (0x10 | 0x01) and a read-only archived file
+// (0x20 | 0x01). The local file system answers with a native entry's own
+// bits. kLocateAbsent when nothing is found.
+constexpr int32_t kLocateDirectory = 0x11;
+constexpr int32_t kLocateFile = 0x21;
+constexpr int32_t kLocateAbsent = -1;
+
 // A file system serves two kinds of roots. Mounted roots are read-only:
 // each of their files is registered by name in the file mapper and loaded
 // whole into the buffer cache by OpenFile. Roots opened with OpenPack are
@@ -60,11 +80,10 @@ class IVfsFileSystem : public IComponent {
   virtual int32_t KORVO_CALL CloseFile(VfsHandle file) = 0;
   // Slot 18: the cache's limit in bytes; the number of files it dropped.
   virtual int32_t KORVO_CALL SetCacheLimit(int32_t limit) = 0;
-  // Slot 19: opens a root for editing. Mode 0 read only, 1 existing root
-  // for writing, 2 opened or created, 3 always created (emptied). The
+  // Slot 19: opens a root for editing in one of the kOpen* modes. The
   // handle, or kInvalidHandle.
   virtual VfsHandle KORVO_CALL OpenPack(const char* path, int32_t mode) = 0;
-  // Slot 20: stores (modes 1 to 3) and closes the root; its searches end.
+  // Slot 20: stores (writable modes) and closes the root; its searches end.
   // 0 for an unknown handle.
   virtual int32_t KORVO_CALL ClosePack(VfsHandle root) = 0;
   // Slot 21: copies a file; a target that is a directory (or ends with a
@@ -82,8 +101,8 @@ class IVfsFileSystem : public IComponent {
   // empties the root). 1 on success.
   virtual int32_t KORVO_CALL DeleteFile(VfsHandle root, const char* path) = 0;
   virtual int32_t KORVO_CALL DeleteDir(VfsHandle root, const char* path) = 0;
-  // Slot 26: 0 directory (path ending in a backslash), 1 file, 2 absent or
-  // unknown root.
+  // Slot 26: kAttrDirectory (a pack knows a directory only by its path
+  // ending in a backslash), kAttrFile, or kAttrAbsent.
   virtual int32_t KORVO_CALL GetAttributes(VfsHandle root, const char* path) = 0;
   // Slot 27: starts a search for files under the start directory ("" the
   // top); recursive searches take subdirectories breadth first. The
@@ -120,9 +139,9 @@ class IVfsFileSystem : public IComponent {
   virtual int32_t KORVO_CALL ReadHeadInfo(intptr_t file, uint32_t* info_a, uint32_t* info_b, char* text,
                                           int32_t length) = 0;
   virtual int32_t KORVO_CALL WriteHeadInfo(intptr_t file, uint32_t info_a, uint32_t info_b, const char* text) = 0;
-  // Slot 40: 0x11 for a directory, 0x21 for a file, -1 when absent; roots
-  // opened with OpenPack are searched first, then mounted roots (whose
-  // paths are taken after their prefix).
+  // Slot 40: kLocateDirectory, kLocateFile or kLocateAbsent; roots opened
+  // with OpenPack are searched first, then mounted roots (whose paths are
+  // taken after their prefix).
   virtual int32_t KORVO_CALL LocatePath(const char* path) = 0;
 
  protected:

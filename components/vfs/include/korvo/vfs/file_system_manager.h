@@ -86,10 +86,10 @@ class IVfsFileSystemManager : public IComponent {
   virtual int32_t KORVO_CALL SetCacheLimits(int32_t local_limit, int32_t pack_limit) = 0;
   // Slot 30: whether OpenFile tries the packs first.
   virtual void KORVO_CALL SetPackFirst(int32_t flag) = 0;
-  // Slot 31: opens a directory or a pack for editing (modes as the file
-  // systems' OpenPack). Modes 2 and 3 create what is missing: a missing
-  // path with a registered extension becomes a new file of that kind, any
-  // other a directory. The root handle, or kInvalidHandle.
+  // Slot 31: opens a directory or a pack for editing (the kOpen* modes of
+  // the file systems' OpenPack). kOpenOrCreate and kOpenCreateAlways
+  // create what is missing: a missing path with a registered extension
+  // becomes a new file of that kind, any other a directory. The root handle, or kInvalidHandle.
   virtual VfsHandle KORVO_CALL OpenRoot(const char* path, int32_t mode) = 0;
   // Slot 32: closes the root. 1, or 0 for an unknown handle or a failure.
   virtual int32_t KORVO_CALL CloseRoot(VfsHandle root) = 0;
@@ -125,8 +125,9 @@ class IVfsFileSystemManager : public IComponent {
   // base implements them.
   virtual void KORVO_CALL ComponentFinalize() = 0;
   virtual void KORVO_CALL GetRegistryPath(const char* path, char* out, int32_t size) = 0;
-  // Slot 50: the attribute bits of a mapped name (0x11 a pack directory,
-  // 0x21 a pack file, a native file's own bits), or -1.
+  // Slot 50: the attribute bits of a mapped name (kLocateDirectory a pack
+  // directory, kLocateFile a pack file, a native file's own bits), or
+  // kLocateAbsent.
   virtual int32_t KORVO_CALL Locate(const char* path) = 0;
 
  protected:
