@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "korvo/vfs/owned.h"
 #include "vfs_error.h"
 #include "vfs_obtain.h"
 
@@ -83,14 +84,10 @@ uint8_t* KORVO_CALL CVfsBuffer::GetData() {
 
 IVfsBuffer* CreateBuffer(int32_t n, IVfsErrorSink* sink) {
   if (sink) SetVfsErrorSink(VfsUnit::kBuffer, sink);
-  IVfsBuffer* buffer = ObtainVfs<IVfsBuffer>();
+  Owned<IVfsBuffer> buffer(ObtainVfs<IVfsBuffer>());
   VFS_FAIL_IF(!buffer, sink, kMsgBufferCreate, nullptr);
-  if (!buffer->Init(n, n)) {
-    buffer->Destroy();
-    VFS_ERROR(sink, kMsgBufferInit);
-    return nullptr;
-  }
-  return buffer;
+  VFS_FAIL_IF(!buffer->Init(n, n), sink, kMsgBufferInit, nullptr);
+  return buffer.release();
 }
 
 KORVO_COMPONENT_UNIT(kVfsBufferUnit, IVfsBuffer::kComponentId, NewComponent<CVfsBuffer>)

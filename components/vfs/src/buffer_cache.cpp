@@ -39,34 +39,32 @@ void KORVO_CALL CVfsBufferCache::Destroy() {
 
 int32_t KORVO_CALL CVfsBufferCache::Clear() {
   auto guard = GuardCall("Clear");
-  std::vector<IVfsBuffer*> doomed;
+  Doomed doomed;
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     while (!entries_.empty()) Drop(entries_.begin(), &doomed);
     recency_.clear();
     total_ = 0;
   }
-  DestroyAll(doomed);
   return 1;
 }
 
 int32_t KORVO_CALL CVfsBufferCache::SetLimit(int32_t limit) {
   auto guard = GuardCall("SetLimit");
-  std::vector<IVfsBuffer*> doomed;
+  Doomed doomed;
   int32_t dropped;
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     limit_ = limit < 0 ? 0 : limit;
     dropped = Trim(&doomed);
   }
-  DestroyAll(doomed);
   return dropped;
 }
 
 VfsHandle KORVO_CALL CVfsBufferCache::Insert(const char* name, VfsHandle owner, VfsValue value, IVfsBuffer* buffer) {
   auto guard = GuardCall("Insert");
   VFS_FAIL_IF(!name || !buffer || owner == kInvalidHandle, Sink(), kMsgParamError, kInvalidHandle);
-  std::vector<IVfsBuffer*> doomed;
+  Doomed doomed;
   VfsHandle file = kInvalidHandle;
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -110,7 +108,6 @@ VfsHandle KORVO_CALL CVfsBufferCache::Insert(const char* name, VfsHandle owner, 
     total_ += it->second.bytes;
     Trim(&doomed);
   }
-  DestroyAll(doomed);
   return file;
 }
 
@@ -133,7 +130,7 @@ int32_t KORVO_CALL CVfsBufferCache::AddRef(VfsHandle file) {
 
 int32_t KORVO_CALL CVfsBufferCache::ReleaseRef(VfsHandle file) {
   auto guard = GuardCall("ReleaseRef");
-  std::vector<IVfsBuffer*> doomed;
+  Doomed doomed;
   int32_t refs;
   {
     std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -143,7 +140,6 @@ int32_t KORVO_CALL CVfsBufferCache::ReleaseRef(VfsHandle file) {
     refs = it->second.refs;
     Trim(&doomed);
   }
-  DestroyAll(doomed);
   return refs;
 }
 
@@ -161,7 +157,7 @@ void KORVO_CALL CVfsBufferCache::ComponentFinalize() {
   id_ = kInvalidHandle;
 }
 
-int32_t CVfsBufferCache::Trim(std::vector<IVfsBuffer*>* doomed) {
+int32_t CVfsBufferCache::Trim(Doomed* doomed) {
   int32_t dropped = 0;
   auto at = recency_.begin();
   while (total_ > limit_ && at != recency_.end()) {
@@ -179,7 +175,7 @@ int32_t CVfsBufferCache::Trim(std::vector<IVfsBuffer*>* doomed) {
   return dropped;
 }
 
-void CVfsBufferCache::Drop(Entries::iterator it, std::vector<IVfsBuffer*>* doomed) {
+void CVfsBufferCache::Drop(Entries::iterator it, Doomed* doomed) {
   CacheEntry& entry = it->second;
   // The name goes back only while it is still this file's: an owner that
   // registered it since (a pack mounted anew) keeps it.
@@ -188,31 +184,24 @@ void CVfsBufferCache::Drop(Entries::iterator it, std::vector<IVfsBuffer*>* doome
     mapper_->AddMapping(entry.name.c_str(), entry.owner, entry.value);
   total_ -= entry.bytes;
   if (total_ < 0) total_ = 0;
+  Owned<IVfsBuffer> buffer(entry.buffer);
   try {
-    doomed->push_back(entry.buffer);
+    doomed->push_back(std::move(buffer));
   } catch (const std::bad_alloc&) {
-    entry.buffer->Destroy();  // no room to put it off
+    // No room to put it off: it goes here, with the buffer's owner.
   }
   allocator_->FreeHandle(it->first);
   recency_.erase(entry.recency);
   entries_.erase(it);
 }
 
-void CVfsBufferCache::DestroyAll(const std::vector<IVfsBuffer*>& doomed) {
-  for (IVfsBuffer* buffer : doomed) buffer->Destroy();
-}
-
 IVfsBufferCache* CreateBufferCache(IVfsHandleAllocator* allocator, IVfsFileMapper* mapper, int32_t limit,
                                    IVfsErrorSink* sink) {
   if (sink) SetVfsErrorSink(VfsUnit::kBufferCache, sink);
-  IVfsBufferCache* cache = ObtainVfs<IVfsBufferCache>();
+  Owned<IVfsBufferCache> cache(ObtainVfs<IVfsBufferCache>());
   VFS_FAIL_IF(!cache, sink, kMsgBufferCacheCreate, nullptr);
-  if (!cache->Init(allocator, mapper, limit)) {
-    cache->Destroy();
-    VFS_ERROR(sink, kMsgBufferCacheInit);
-    return nullptr;
-  }
-  return cache;
+  VFS_FAIL_IF(!cache->Init(allocator, mapper, limit), sink, kMsgBufferCacheInit, nullptr);
+  return cache.release();
 }
 
 KORVO_COMPONENT_UNIT(kVfsBufferCacheUnit, IVfsBufferCache::kComponentId, NewComponent<CVfsBufferCache>)

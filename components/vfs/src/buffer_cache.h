@@ -14,6 +14,7 @@
 
 #include "korvo/vfs/buffer_cache.h"
 #include "korvo/vfs/error_sink.h"
+#include "korvo/vfs/owned.h"
 #include "korvo/runtime/component_base.h"
 
 namespace korvo::vfs {
@@ -45,10 +46,11 @@ class CVfsBufferCache final : public TComponentBase<CVfsBufferCache, IVfsBufferC
 
   // Both under the lock. Dropped buffers are collected rather than
   // destroyed there: a buffer's release reaches the library lock, which
-  // must not be taken while this cache's lock is held.
-  int32_t Trim(std::vector<IVfsBuffer*>* doomed);
-  void Drop(Entries::iterator it, std::vector<IVfsBuffer*>* doomed);
-  static void DestroyAll(const std::vector<IVfsBuffer*>& doomed);
+  // must not be taken while this cache's lock is held. The caller declares
+  // the list before it takes the lock, so that the buffers go after.
+  using Doomed = std::vector<Owned<IVfsBuffer>>;
+  int32_t Trim(Doomed* doomed);
+  void Drop(Entries::iterator it, Doomed* doomed);
 
   std::recursive_mutex lock_;  // Destroy holds it while finalization clears
   IVfsHandleAllocator* allocator_ = nullptr;

@@ -9,7 +9,8 @@
 #include "local_file_system.h"
 #include "native_files.h"
 #include "pack_file_system.h"
-#include "pack_file_system_paths.h"
+#include "vfs_file_system_base.h"
+#include "vfs_paths.h"
 #include "vfs_error.h"
 #include "vfs_obtain.h"
 #include "korvo/platform/debug.h"
@@ -33,7 +34,7 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // The full native path of a path text, without a trailing separator (the
 // top directory keeps its own); empty when it cannot be formed.
 std::string FullNativePath(const char* path) {
-  const std::string given = NormalisePackPath(path);
+  const std::string given = NormalisePath(path);
   char full[kVfsMaxPath + 1];
   if (given.empty() || !kp_full_path(given.c_str(), full, sizeof full)) return std::string();
   std::string result = full;
@@ -42,11 +43,7 @@ std::string FullNativePath(const char* path) {
 }
 
 // A prefix as mounts take it: normalised, ending in a backslash unless empty.
-std::string MountPrefix(const char* prefix) {
-  std::string result = NormalisePackPath(prefix);
-  if (!result.empty() && result.back() != '\\') result += '\\';
-  return result;
-}
+std::string MountPrefix(const char* prefix) { return AsDirectory(NormalisePath(prefix)); }
 
 }  // namespace
 
@@ -57,18 +54,18 @@ int32_t KORVO_CALL CFileSystemManager::Init() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (initialised_) return 1;
   IVfsErrorSink* sink = Sink();
-  allocator_ = CreateHandleAllocator(sink);
-  pack_mapper_ = allocator_ ? CreateFileMapper(sink) : nullptr;
-  local_mapper_ = pack_mapper_ ? CreateFileMapper(sink) : nullptr;
-  local_cache_ = local_mapper_ ? CreateBufferCache(allocator_, local_mapper_, 0, sink) : nullptr;
-  pack_cache_ = local_cache_ ? CreateBufferCache(allocator_, pack_mapper_, 0, sink) : nullptr;
-  local_fs_ = pack_cache_ ? CreateLocalFileSystem(this, sink) : nullptr;
-  pack_fs_ = local_fs_ ? CreatePackFileSystem(this, sink) : nullptr;
+  allocator_.reset(CreateHandleAllocator(sink));
+  pack_mapper_.reset(allocator_ ? CreateFileMapper(sink) : nullptr);
+  local_mapper_.reset(pack_mapper_ ? CreateFileMapper(sink) : nullptr);
+  local_cache_.reset(local_mapper_ ? CreateBufferCache(allocator_.get(), local_mapper_.get(), 0, sink) : nullptr);
+  pack_cache_.reset(local_cache_ ? CreateBufferCache(allocator_.get(), pack_mapper_.get(), 0, sink) : nullptr);
+  local_fs_.reset(pack_cache_ ? CreateLocalFileSystem(this, sink) : nullptr);
+  pack_fs_.reset(local_fs_ ? CreatePackFileSystem(this, sink) : nullptr);
   if (!pack_fs_) {
     ReleaseParts();
     return 0;
   }
-  RegisterFileSystem(pack_fs_, kPackExtension);
+  RegisterFileSystem(pack_fs_.get(), kPackExtension);
   pack_first_.store(0);
   initialised_ = true;
   return 1;
@@ -86,24 +83,15 @@ void KORVO_CALL CFileSystemManager::ComponentFinalize() {
 
 // The file systems close their own roots and searches as they go.
 void CFileSystemManager::ReleaseParts() {
-  if (pack_fs_) {
-    Forget(pack_fs_);
-    pack_fs_->Destroy();
-    pack_fs_ = nullptr;
-  }
-  if (local_fs_) {
-    Forget(local_fs_);
-    local_fs_->Destroy();
-    local_fs_ = nullptr;
-  }
-  if (pack_cache_) pack_cache_->Destroy();
-  if (local_cache_) local_cache_->Destroy();
-  if (pack_mapper_) pack_mapper_->Destroy();
-  if (local_mapper_) local_mapper_->Destroy();
-  if (allocator_) allocator_->Destroy();
-  pack_cache_ = local_cache_ = nullptr;
-  pack_mapper_ = local_mapper_ = nullptr;
-  allocator_ = nullptr;
+  if (pack_fs_) Forget(pack_fs_.get());
+  pack_fs_.reset();
+  if (local_fs_) Forget(local_fs_.get());
+  local_fs_.reset();
+  pack_cache_.reset();
+  local_cache_.reset();
+  pack_mapper_.reset();
+  local_mapper_.reset();
+  allocator_.reset();
   owners_.clear();
   mounts_.clear();
   initialised_ = false;
@@ -146,17 +134,22 @@ int32_t KORVO_CALL CFileSystemManager::ReleaseFileSystems() {
   auto guard = GuardCall("ReleaseFileSystems");
   std::lock_guard<std::recursive_mutex> hold(lock_);
   // Each once, even when registered under several extensions.
-  std::vector<IVfsFileSystem*> doomed;
+  std::vector<IVfsFileSystem*> registered;
   for (const auto& entry : extensions_)
-    if (std::find(doomed.begin(), doomed.end(), entry.second) == doomed.end()) doomed.push_back(entry.second);
-  for (IVfsFileSystem* fs : doomed) {
+    if (std::find(registered.begin(), registered.end(), entry.second) == registered.end())
+      registered.push_back(entry.second);
+  for (IVfsFileSystem* fs : registered) {
     Forget(fs);
-    if (fs == pack_fs_) pack_fs_ = nullptr;
-    if (fs == local_fs_) local_fs_ = nullptr;
-    fs->Destroy();
+    const Owned<IVfsFileSystem> ending = TakeOver(fs);
   }
   extensions_.clear();
   return 1;
+}
+
+Owned<IVfsFileSystem> CFileSystemManager::TakeOver(IVfsFileSystem* fs) {
+  if (fs == pack_fs_.get()) return std::move(pack_fs_);
+  if (fs == local_fs_.get()) return std::move(local_fs_);
+  return Owned<IVfsFileSystem>(fs);
 }
 
 IVfsFileSystem* KORVO_CALL CFileSystemManager::GetFileSystem(const char* extension) {
@@ -214,10 +207,10 @@ VfsHandle KORVO_CALL CFileSystemManager::Mount(const char* path, const char* pre
   const std::string full = FullNativePath(path);
   const uint32_t attributes = full.empty() ? KP_FILE_ATTR_INVALID : kp_file_attributes(full.c_str());
   if (initialised_ && attributes != KP_FILE_ATTR_INVALID) {
-    const std::string native = NormalisePackPath(full.c_str());
+    const std::string native = NormalisePath(full.c_str());
     if (attributes & KP_FILE_ATTR_DIRECTORY) {
-      fs = local_fs_;
-      handle = fs->MountPack((native.back() == '\\' ? native : native + '\\').c_str(), MountPrefix(prefix).c_str());
+      fs = local_fs_.get();
+      handle = fs->MountPack(AsDirectory(native).c_str(), MountPrefix(prefix).c_str());
     } else if ((fs = ForExtensionOf(native)) != nullptr) {
       handle = fs->MountPack(native.c_str(), MountPrefix(prefix).c_str());
     }
@@ -255,7 +248,7 @@ VfsHandle CFileSystemManager::PackPass(const std::string& key) {
     // Every pack file system reads its files from the one pack cache, so
     // the pack file system can serve the handle whoever loaded it.
     IVfsFileSystem*& recorded = owners_[file];
-    if (!recorded) recorded = pack_fs_ ? pack_fs_ : (file_systems_.empty() ? nullptr : file_systems_.front());
+    if (!recorded) recorded = pack_fs_ ? pack_fs_.get() : (file_systems_.empty() ? nullptr : file_systems_.front());
     if (!recorded) owners_.erase(file);
     return file;
   }
@@ -274,7 +267,7 @@ VfsHandle CFileSystemManager::LocalPass(const std::string& name, const std::stri
   const VfsHandle owner = local_mapper_->FindMapping(key.c_str(), &value);
   const VfsHandle file = owner != kInvalidHandle ? local_fs_->LoadFile(owner, name.c_str(), value, flags)
                                                  : local_fs_->OpenFile(name.c_str(), flags);
-  if (file != kInvalidHandle) owners_[file] = local_fs_;
+  if (file != kInvalidHandle) owners_[file] = local_fs_.get();
   return file;
 }
 
@@ -283,8 +276,8 @@ VfsHandle KORVO_CALL CFileSystemManager::OpenFile(const char* name, int32_t flag
   VFS_FAIL_IF(!name, Sink(), kMsgParamError, kInvalidHandle);
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!initialised_) return kInvalidHandle;
-  const std::string normalised = (flags & kNameNormalised) ? std::string(name) : NormalisePackPath(name);
-  const std::string key = keep_case_.load() ? normalised : LowerAscii(normalised);
+  const std::string normalised = (flags & kNameNormalised) ? std::string(name) : NormalisePath(name);
+  const std::string key = CaseKey(keep_case_.load() != 0, normalised);
   flags |= kNameNormalised;
   if (pack_first_.load()) {
     const VfsHandle file = PackPass(key);
@@ -320,7 +313,7 @@ VfsHandle KORVO_CALL CFileSystemManager::OpenRoot(const char* path, int32_t mode
   if (!initialised_) return kInvalidHandle;
   const std::string full = FullNativePath(path);
   if (full.empty()) return kInvalidHandle;
-  std::string native = NormalisePackPath(full.c_str());
+  const std::string native = NormalisePath(full.c_str());
   uint32_t attributes = kp_file_attributes(full.c_str());
   if (attributes == KP_FILE_ATTR_INVALID) {
     if (mode != kOpenOrCreate && mode != kOpenCreateAlways) return kInvalidHandle;
@@ -337,9 +330,8 @@ VfsHandle KORVO_CALL CFileSystemManager::OpenRoot(const char* path, int32_t mode
   IVfsFileSystem* fs = nullptr;
   VfsHandle root = kInvalidHandle;
   if (attributes & KP_FILE_ATTR_DIRECTORY) {
-    fs = local_fs_;
-    if (native.back() != '\\') native += '\\';
-    root = fs->OpenPack(native.c_str(), mode);
+    fs = local_fs_.get();
+    root = fs->OpenPack(AsDirectory(native).c_str(), mode);
   } else if ((fs = ForExtensionOf(native)) != nullptr) {
     root = fs->OpenPack(native.c_str(), mode);
   }
@@ -361,18 +353,13 @@ int32_t KORVO_CALL CFileSystemManager::CloseRoot(VfsHandle root) {
 int32_t CFileSystemManager::CopyAcross(IVfsFileSystem* source_fs, VfsHandle source_root,
                                        const std::string& source_path, IVfsFileSystem* target_fs,
                                        VfsHandle target_root, const std::string& target_path) {
-  int32_t attributes = target_fs->GetAttributes(target_root, target_path.c_str());
-  // Packs know a directory only by its path with a trailing backslash.
-  if (attributes == kAttrAbsent && !target_path.empty() && target_path.back() != '\\' &&
-      target_fs->GetAttributes(target_root, (target_path + '\\').c_str()) == kAttrDirectory)
-    attributes = kAttrDirectory;
-  const std::string resolved = ResolveTargetPath(attributes, source_path, target_path);
+  const std::string resolved = ResolveCopyTarget(*target_fs, target_root, source_path, target_path);
   if (resolved.empty()) return 0;
-  IVfsBuffer* content = source_fs->ReadFile(source_root, source_path.c_str());
+  Owned<IVfsBuffer> content(source_fs->ReadFile(source_root, source_path.c_str()));
   if (!content) return 0;
   const bool empty = content->GetSize() == 0;
-  int32_t written = target_fs->WriteFile(target_root, resolved.c_str(), content);
-  content->Destroy();
+  int32_t written = target_fs->WriteFile(target_root, resolved.c_str(), content.get());
+  content.reset();
   // Empty content may store as nothing: the file itself tells.
   if (!written && empty) written = target_fs->GetAttributes(target_root, resolved.c_str()) == kAttrFile;
   return written > 0 ? 1 : 0;
@@ -388,8 +375,8 @@ int32_t KORVO_CALL CFileSystemManager::CopyFile(VfsHandle source_root, const cha
   IVfsFileSystem* target_fs = Owner(target_root);
   if (!source_fs || !target_fs) return 0;
   if (source_fs == target_fs) return source_fs->CopyFile(source_root, source_path, target_root, target_path) ? 1 : 0;
-  return CopyAcross(source_fs, source_root, NormalisePackPath(source_path), target_fs, target_root,
-                    NormalisePackPath(target_path));
+  return CopyAcross(source_fs, source_root, NormalisePath(source_path), target_fs, target_root,
+                    NormalisePath(target_path));
 }
 
 int32_t KORVO_CALL CFileSystemManager::MoveFile(VfsHandle source_root, const char* source_path,
@@ -507,8 +494,8 @@ int32_t KORVO_CALL CFileSystemManager::Locate(const char* path) {
   if (!path) return kLocateAbsent;
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!initialised_) return kLocateAbsent;
-  const std::string name = NormalisePackPath(path);
-  const std::string key = keep_case_.load() ? name : LowerAscii(name);
+  const std::string name = NormalisePath(path);
+  const std::string key = CaseKey(keep_case_.load() != 0, name);
   VfsHandle owner = pack_mapper_->FindMapping(key.c_str(), nullptr);
   // A name the pack cache holds is a pack file, whichever pack it came from.
   if (owner != kInvalidHandle && owner == pack_cache_->GetId()) return kLocateFile;
@@ -524,13 +511,9 @@ IVfsFileSystemManager* CreateFileSystemManager(IVfsErrorSink* sink) {
   if (sink) SetVfsErrorSink(VfsUnit::kManager, sink);
   IComponent* made = CreateOwnComponent(IVfsFileSystemManager::kComponentId);
   VFS_FAIL_IF(!made, sink, kMsgManagerCreate, nullptr);
-  auto* manager = static_cast<IVfsFileSystemManager*>(made);
-  if (!manager->Init()) {
-    manager->Release(1);
-    VFS_ERROR(sink, kMsgManagerInit);
-    return nullptr;
-  }
-  return manager;
+  OwnedSingleton<IVfsFileSystemManager> manager(static_cast<IVfsFileSystemManager*>(made));
+  VFS_FAIL_IF(!manager->Init(), sink, kMsgManagerInit, nullptr);
+  return manager.release();
 }
 
 KORVO_COMPONENT_UNIT(kVfsManagerUnit, IVfsFileSystemManager::kComponentId, SingletonComponent<CFileSystemManager>)

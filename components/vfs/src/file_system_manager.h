@@ -16,6 +16,7 @@
 
 #include "korvo/vfs/error_sink.h"
 #include "korvo/vfs/file_system_manager.h"
+#include "korvo/vfs/owned.h"
 #include "korvo/runtime/component_base.h"
 
 namespace korvo::vfs {
@@ -33,12 +34,12 @@ class CFileSystemManager final
   int32_t KORVO_CALL ReleaseFileSystems() override;
   IVfsFileSystem* KORVO_CALL GetFileSystem(const char* extension) override;
   IVfsFileSystem* KORVO_CALL GetHandleFileSystem(VfsHandle handle) override;
-  IVfsFileSystem* KORVO_CALL GetLocalFileSystem() override { return local_fs_; }
-  IVfsHandleAllocator* KORVO_CALL GetHandleAllocator() override { return allocator_; }
-  IVfsFileMapper* KORVO_CALL GetPackFileMapper() override { return pack_mapper_; }
-  IVfsFileMapper* KORVO_CALL GetLocalFileMapper() override { return local_mapper_; }
-  IVfsBufferCache* KORVO_CALL GetPackBufferCache() override { return pack_cache_; }
-  IVfsBufferCache* KORVO_CALL GetLocalBufferCache() override { return local_cache_; }
+  IVfsFileSystem* KORVO_CALL GetLocalFileSystem() override { return local_fs_.get(); }
+  IVfsHandleAllocator* KORVO_CALL GetHandleAllocator() override { return allocator_.get(); }
+  IVfsFileMapper* KORVO_CALL GetPackFileMapper() override { return pack_mapper_.get(); }
+  IVfsFileMapper* KORVO_CALL GetLocalFileMapper() override { return local_mapper_.get(); }
+  IVfsBufferCache* KORVO_CALL GetPackBufferCache() override { return pack_cache_.get(); }
+  IVfsBufferCache* KORVO_CALL GetLocalBufferCache() override { return local_cache_.get(); }
   void KORVO_CALL SetKeepCase(int32_t keep) override;
   int32_t KORVO_CALL GetKeepCase() override { return keep_case_.load(); }
   VfsHandle KORVO_CALL Mount(const char* path, const char* prefix) override;
@@ -83,14 +84,19 @@ class CFileSystemManager final
   int32_t CopyAcross(IVfsFileSystem* source_fs, VfsHandle source_root, const std::string& source_path,
                      IVfsFileSystem* target_fs, VfsHandle target_root, const std::string& target_path);
 
+  // Handed over with its registration: one the manager made itself
+  // leaves its holder.
+  Owned<IVfsFileSystem> TakeOver(IVfsFileSystem* fs);
+
   std::recursive_mutex lock_;
-  IVfsHandleAllocator* allocator_ = nullptr;
-  IVfsFileMapper* pack_mapper_ = nullptr;
-  IVfsFileMapper* local_mapper_ = nullptr;
-  IVfsBufferCache* pack_cache_ = nullptr;
-  IVfsBufferCache* local_cache_ = nullptr;
-  IVfsFileSystem* local_fs_ = nullptr;
-  IVfsFileSystem* pack_fs_ = nullptr;  // the one Init made
+  // The parts Init makes, given back in the reverse order by ReleaseParts.
+  Owned<IVfsHandleAllocator> allocator_;
+  Owned<IVfsFileMapper> pack_mapper_;
+  Owned<IVfsFileMapper> local_mapper_;
+  Owned<IVfsBufferCache> local_cache_;
+  Owned<IVfsBufferCache> pack_cache_;
+  Owned<IVfsFileSystem> local_fs_;
+  Owned<IVfsFileSystem> pack_fs_;  // the one Init made
   std::map<std::string, IVfsFileSystem*> extensions_;  // lower-cased, without the dot
   std::vector<IVfsFileSystem*> file_systems_;          // each registered once
   std::unordered_map<VfsHandle, IVfsFileSystem*> owners_;

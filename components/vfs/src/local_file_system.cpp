@@ -6,14 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "local_file_system_messages.h"
-#include "native_files.h"
-#include "pack_file_system_paths.h"
-#include "vfs_error.h"
-#include "vfs_obtain.h"
 #include "korvo/platform/path.h"
-#include "korvo/vfs/file_system_manager.h"
 #include "korvo/runtime/registry.h"
+#include "korvo/vfs/owned.h"
+#include "native_files.h"
 
 namespace korvo::vfs {
 namespace {
@@ -22,11 +18,7 @@ using namespace localfs;
 
 // A path inside a root or under a prefix: normalised, leading backslashes
 // dropped (the root's directory or the prefix already ends in one).
-std::string Relative(const char* path) {
-  std::string text = NormalisePackPath(path);
-  text.erase(0, std::min(text.size(), text.find_first_not_of('\\')));
-  return text;
-}
+std::string Relative(const char* path) { return WithoutLeadingBackslashes(NormalisePath(path)); }
 
 size_t LeadingBackslashes(const std::string& text) {
   const size_t first = text.find_first_not_of('\\');
@@ -52,93 +44,20 @@ std::string Folded(const std::string& path) {
 
 CVfsLocalFileSystem::~CVfsLocalFileSystem() = default;
 
-int32_t KORVO_CALL CVfsLocalFileSystem::Init(IVfsFileSystemManager* owner) {
-  auto guard = GuardCall("Init");
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (initialised_) return 0;
-  // With a manager, its local side: shared, not owned.
-  if (!parts_.Acquire(owner, VfsSide::kLocal, Sink())) {
-    VFS_FAIL_IF(owner, Sink(), kMsgParamError, 0);
-    return 0;
-  }
-  owner_ = owner;
-  initialised_ = true;
-  return 1;
+void CVfsLocalFileSystem::OnFinalize() {
+  for (const auto& entry : roots_)
+    if (parts_.allocator) parts_.allocator->FreeHandle(entry.first);
+  roots_.clear();
+  for (const auto& entry : mounts_)
+    if (parts_.allocator) parts_.allocator->FreeHandle(entry.first);
+  mounts_.clear();
 }
-
-void KORVO_CALL CVfsLocalFileSystem::Destroy() { Release(0); }
-
-void KORVO_CALL CVfsLocalFileSystem::ComponentFinalize() {
-  VfsParts parts;
-  {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    while (!finds_.empty()) EndSearch(finds_.begin());
-    for (const auto& entry : roots_)
-      if (parts_.allocator) parts_.allocator->FreeHandle(entry.first);
-    roots_.clear();
-    for (const auto& entry : mounts_)
-      if (parts_.allocator) parts_.allocator->FreeHandle(entry.first);
-    mounts_.clear();
-    filters_.clear();
-    default_filter_ = nullptr;
-    std::swap(parts, parts_);
-    owner_ = nullptr;
-    initialised_ = false;
-  }
-  // Given back outside the lock.
-  parts.Release();
-}
-
-void KORVO_CALL CVfsLocalFileSystem::SetKeepCase(int32_t keep) {
-  auto guard = GuardCall("SetKeepCase");
-  keep_case_ = keep != 0;
-}
-
-int32_t KORVO_CALL CVfsLocalFileSystem::GetKeepCase() {
-  auto guard = GuardCall("GetKeepCase");
-  return keep_case_ ? 1 : 0;
-}
-
-int32_t KORVO_CALL CVfsLocalFileSystem::OwnsFileMapper() {
-  auto guard = GuardCall("OwnsFileMapper");
-  return parts_.owned && parts_.mapper ? 1 : 0;
-}
-
-int32_t KORVO_CALL CVfsLocalFileSystem::OwnsHandleAllocator() {
-  auto guard = GuardCall("OwnsHandleAllocator");
-  return parts_.owned && parts_.allocator ? 1 : 0;
-}
-
-std::string CVfsLocalFileSystem::KeyOf(const std::string& text) const { return keep_case_ ? text : LowerAscii(text); }
 
 CVfsLocalFileSystem::Name CVfsLocalFileSystem::NameOf(const char* name, int32_t flags) const {
   Name out;
   out.given = (flags & kOpenNameAsGiven) ? std::string(name) : Relative(name);
   out.key = KeyOf(out.given);
   return out;
-}
-
-// ---- filters (kept for the interface's sake; local files pass through none) ----
-
-int32_t KORVO_CALL CVfsLocalFileSystem::RegisterFilter(const char* extension, IRWFilter* filter) {
-  auto guard = GuardCall("RegisterFilter");
-  VFS_FAIL_IF(!extension, Sink(), kMsgParamError, 0);
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (!initialised_) return 0;
-  if (!*extension)
-    default_filter_ = filter;
-  else
-    filters_[LowerAscii(extension)] = filter;
-  return 1;
-}
-
-IRWFilter* KORVO_CALL CVfsLocalFileSystem::GetFilter(const char* path) {
-  auto guard = GuardCall("GetFilter");
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (!initialised_) return nullptr;
-  if (!path) return default_filter_;
-  auto it = filters_.find(PathExtension(path));
-  return it != filters_.end() ? it->second : default_filter_;
 }
 
 // ---- mounts and files by name ----
@@ -152,9 +71,7 @@ VfsHandle KORVO_CALL CVfsLocalFileSystem::MountPack(const char* path, const char
   mount.directory = NativeDirectory(path);
   if (mount.directory.empty()) return kInvalidHandle;
   // Names are matched without their leading backslashes.
-  mount.prefix = Relative(prefix);
-  if (!mount.prefix.empty() && mount.prefix.back() != '\\') mount.prefix += '\\';
-  mount.prefix = KeyOf(mount.prefix);
+  mount.prefix = KeyOf(AsDirectory(Relative(prefix)));
   const VfsHandle handle = parts_.allocator->AllocHandle();
   VFS_FAIL_IF(handle == kInvalidHandle, Sink(), kMsgMemoryNotEnough, kInvalidHandle);
   mounts_[handle] = std::move(mount);
@@ -204,14 +121,14 @@ VfsHandle CVfsLocalFileSystem::LoadFromMounts(VfsHandle preferred, VfsValue valu
     // The first file that exists wins, even when it cannot be read. Read
     // first and ask about existence only on failure: one path lookup for
     // the usual case.
-    IVfsBuffer* content = ReadNativeFile(candidate.second);
+    Owned<IVfsBuffer> content(ReadNativeFile(candidate.second));
     if (!content) {
       if (IsNativeFile(candidate.second)) return kInvalidHandle;
       continue;
     }
-    const VfsHandle file =
-        parts_.cache->Insert(name.key.c_str(), candidate.first, candidate.first == preferred ? value : 0, content);
-    if (file == kInvalidHandle) content->Destroy();
+    const VfsHandle file = parts_.cache->Insert(name.key.c_str(), candidate.first,
+                                                candidate.first == preferred ? value : 0, content.get());
+    if (file != kInvalidHandle) content.release();  // the cache's now
     return file;
   }
   return kInvalidHandle;
@@ -238,21 +155,6 @@ VfsHandle KORVO_CALL CVfsLocalFileSystem::OpenFile(const char* name, int32_t fla
   const VfsHandle owner = parts_.mapper->FindMapping(wanted.key.c_str(), &value);
   if (owner == kInvalidHandle) return LoadFromMounts(kInvalidHandle, 0, wanted);
   return LoadFile(owner, wanted.given.c_str(), value, flags | kOpenNameAsGiven);
-}
-
-IVfsBuffer* KORVO_CALL CVfsLocalFileSystem::GetFileBuffer(VfsHandle file) {
-  auto guard = GuardCall("GetFileBuffer");
-  return initialised_ && file != kInvalidHandle ? parts_.cache->GetBuffer(file) : nullptr;
-}
-
-int32_t KORVO_CALL CVfsLocalFileSystem::CloseFile(VfsHandle file) {
-  auto guard = GuardCall("CloseFile");
-  return initialised_ && file != kInvalidHandle && parts_.cache->ReleaseRef(file) > 0 ? 1 : 0;
-}
-
-int32_t KORVO_CALL CVfsLocalFileSystem::SetCacheLimit(int32_t limit) {
-  auto guard = GuardCall("SetCacheLimit");
-  return initialised_ ? parts_.cache->SetLimit(limit) : 0;
 }
 
 // ---- roots ----
@@ -357,9 +259,7 @@ int32_t KORVO_CALL CVfsLocalFileSystem::CopyFile(VfsHandle source_root, const ch
   LocalRoot target;
   if (!RootOf(source_root, &source) || !RootOf(target_root, &target) || target.mode == kOpenReadOnly) return 0;
   const std::string from = Relative(source_path);
-  std::string to = Relative(target_path);
-  // A directory receives the file under the source's own name.
-  to = ResolveTargetPath(Kind(kp_file_attributes((target.directory + ToNative(to)).c_str())), from, to);
+  const std::string to = ResolveCopyTarget(*this, target_root, from, Relative(target_path));
   if (to.empty()) return 0;
   const std::string source_native = source.directory + ToNative(from);
   const std::string target_native = target.directory + ToNative(to);
@@ -414,16 +314,7 @@ int32_t KORVO_CALL CVfsLocalFileSystem::LocatePath(const char* path) {
 // ---- creation ----
 
 IVfsFileSystem* CreateLocalFileSystem(IVfsFileSystemManager* owner, IVfsErrorSink* sink) {
-  if (sink) SetVfsErrorSink(VfsUnit::kLocalFileSystem, sink);
-  IComponent* made = CreateOwnComponent(IVfsFileSystem::kComponentIdLocal);
-  VFS_FAIL_IF(!made, sink, kMsgCreate, nullptr);
-  auto* fs = static_cast<CVfsLocalFileSystem*>(static_cast<IVfsFileSystem*>(made));
-  if (!fs->Init(owner)) {
-    fs->Destroy();
-    VFS_ERROR(sink, kMsgInit);
-    return nullptr;
-  }
-  return fs;
+  return CreateFileSystem<CVfsLocalFileSystem>(owner, sink);
 }
 
 KORVO_COMPONENT_UNIT(kVfsLocalFileSystemUnit, IVfsFileSystem::kComponentIdLocal, NewComponent<CVfsLocalFileSystem>)

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "buffer.h"
-#include "pack_file_system_paths.h"
+#include "vfs_paths.h"
 #include "korvo/platform/file.h"
 #include "korvo/platform/path.h"
+#include "korvo/vfs/owned.h"
 
 namespace korvo::vfs::localfs {
 namespace {
@@ -32,7 +33,7 @@ std::string ToNative(std::string text) {
 }
 
 std::string NativeDirectory(const char* text) {
-  const std::string given = NormalisePackPath(text);
+  const std::string given = NormalisePath(text);
   if (given.empty()) return std::string();
   char full[kVfsMaxPath + 1];
   if (!kp_full_path(given.c_str(), full, sizeof full)) return std::string();
@@ -49,19 +50,17 @@ bool IsNativeFile(const std::string& path) {
 IVfsBuffer* ReadNativeFile(const std::string& path) {
   const kp_file_t file = kp_file_open(path.c_str(), KP_FILE_READ, KP_SHARE_READ, KP_OPEN_EXISTING);
   if (file == KP_INVALID_FILE) return nullptr;
-  IVfsBuffer* buffer = nullptr;
+  Owned<IVfsBuffer> buffer;
   uint64_t size = 0;
   if (kp_file_get_size(file, &size) && size <= INT32_MAX) {
-    buffer = CreateBuffer(static_cast<int32_t>(size), nullptr);
+    buffer.reset(CreateBuffer(static_cast<int32_t>(size), nullptr));
     uint32_t got = 0;
     if (buffer && size > 0 &&
-        (!kp_file_read(file, buffer->GetData(), static_cast<uint32_t>(size), &got) || got != size)) {
-      buffer->Destroy();
-      buffer = nullptr;
-    }
+        (!kp_file_read(file, buffer->GetData(), static_cast<uint32_t>(size), &got) || got != size))
+      buffer.reset();
   }
   kp_file_close(file);
-  return buffer;
+  return buffer.release();
 }
 
 bool WriteNativeFile(const std::string& path, const uint8_t* data, uint32_t size) {

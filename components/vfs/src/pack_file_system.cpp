@@ -2,18 +2,16 @@
 #include "pack_file_system.h"
 
 #include <cstring>
+#include <deque>
 #include <unordered_map>
+#include <utility>
 
 #include "buffer.h"
-#include "korvo/pack/head_info.h"
-#include "pack_file_system_messages.h"
-#include "pack_file_system_paths.h"
-#include "vfs_error.h"
-#include "zlib_filter.h"
-#include "vfs_obtain.h"
 #include "korvo/platform/file.h"
-#include "korvo/vfs/file_system_manager.h"
 #include "korvo/runtime/registry.h"
+#include "pack_file_system_paths.h"
+#include "korvo/pack/head_info.h"
+#include "zlib_filter.h"
 
 namespace korvo::vfs {
 namespace {
@@ -28,11 +26,29 @@ bool PlausibleDecodedSize(uint32_t decoded, uint32_t stored) {
 }
 
 // A buffer holding size bytes copied from data; null when none can be had.
-IVfsBuffer* BufferOf(const uint8_t* data, uint32_t size) {
+Owned<IVfsBuffer> BufferOf(const uint8_t* data, uint32_t size) {
   if (size > INT32_MAX) return nullptr;
-  IVfsBuffer* buffer = CreateBuffer(static_cast<int32_t>(size), Sink());
+  Owned<IVfsBuffer> buffer(CreateBuffer(static_cast<int32_t>(size), Sink()));
   if (buffer && size) std::memcpy(buffer->GetData(), data, size);
   return buffer;
+}
+
+Owned<IVfsBuffer> BufferOf(const std::vector<uint8_t>& bytes) {
+  return BufferOf(bytes.data(), static_cast<uint32_t>(bytes.size()));
+}
+
+// The one decoding of a file's stored bytes, for loading by name and for
+// reading from a root: through its filter into a buffer of the recorded
+// decoded size. An empty file stores as an empty stream, or as nothing at
+// all. Null on failure; an implausible decoded size is reported.
+Owned<IVfsBuffer> Decode(IRWFilter* filter, const std::vector<uint8_t>& stored, uint32_t decoded) {
+  if (!filter) return BufferOf(stored);
+  if (decoded == 0) return BufferOf(stored.data(), 0);
+  VFS_FAIL_IF(!PlausibleDecodedSize(decoded, static_cast<uint32_t>(stored.size())), Sink(), kMsgDecodedSize, nullptr);
+  Owned<IVfsBuffer> in = BufferOf(stored);
+  Owned<IVfsBuffer> content(in ? CreateBuffer(static_cast<int32_t>(decoded), Sink()) : nullptr);
+  if (!content || filter->PostLoad(in.get(), content.get()) != static_cast<int32_t>(decoded)) return nullptr;
+  return content;
 }
 
 // The head of a pack held open by the caller as a platform file.
@@ -65,30 +81,23 @@ class NativeFileStorage final : public PackStorage {
 // ---- FDT codec over a filter ----
 
 uint32_t FilterFdtCodec::EncodeBound(uint32_t size) const {
-  IVfsBuffer* probe = CreateBuffer(static_cast<int32_t>(size), Sink());
+  const Owned<IVfsBuffer> probe(CreateBuffer(static_cast<int32_t>(size), Sink()));
   if (!probe) return 0;
-  const int32_t bound = filter_->GetSaveBound(probe);
-  probe->Destroy();
+  const int32_t bound = filter_->GetSaveBound(probe.get());
   return bound > 0 ? static_cast<uint32_t>(bound) : 0;
 }
 
 // Runs one direction of the filter (PreSave or PostLoad) from src into dst.
 bool FilterFdtCodec::Transform(int32_t (KORVO_CALL IRWFilter::*step)(IVfsBuffer*, IVfsBuffer*), const uint8_t* src,
                                uint32_t size, uint8_t* dst, uint32_t capacity, uint32_t* produced) const {
-  IVfsBuffer* in = BufferOf(src, size);
-  IVfsBuffer* out = capacity <= INT32_MAX ? CreateBuffer(static_cast<int32_t>(capacity), Sink()) : nullptr;
-  bool ok = false;
-  if (in && out) {
-    const int32_t n = (filter_->*step)(in, out);
-    if (n > 0 && static_cast<uint32_t>(n) <= capacity) {
-      std::memcpy(dst, out->GetData(), static_cast<size_t>(n));
-      *produced = static_cast<uint32_t>(n);
-      ok = true;
-    }
-  }
-  if (in) in->Destroy();
-  if (out) out->Destroy();
-  return ok;
+  const Owned<IVfsBuffer> in = BufferOf(src, size);
+  const Owned<IVfsBuffer> out(capacity <= INT32_MAX ? CreateBuffer(static_cast<int32_t>(capacity), Sink()) : nullptr);
+  if (!in || !out) return false;
+  const int32_t n = (filter_->*step)(in.get(), out.get());
+  if (n <= 0 || static_cast<uint32_t>(n) > capacity) return false;
+  std::memcpy(dst, out->GetData(), static_cast<size_t>(n));
+  *produced = static_cast<uint32_t>(n);
+  return true;
 }
 
 bool FilterFdtCodec::Encode(const uint8_t* src, uint32_t size, uint8_t* dst, uint32_t capacity,
@@ -105,66 +114,21 @@ bool FilterFdtCodec::Decode(const uint8_t* src, uint32_t size, uint8_t* dst, uin
 
 CVfsPackFileSystem::~CVfsPackFileSystem() = default;
 
-int32_t KORVO_CALL CVfsPackFileSystem::Init(IVfsFileSystemManager* owner) {
-  auto guard = GuardCall("Init");
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (initialised_) return 0;
-  // With a manager, its pack side: shared, not owned.
-  if (!parts_.Acquire(owner, VfsSide::kPack, Sink())) {
-    VFS_FAIL_IF(owner, Sink(), kMsgParamError, 0);
-    return 0;
-  }
-  owner_ = owner;
-  own_filter_ = CreateZlibFilter(Sink());
-  if (!own_filter_) {
-    ComponentFinalize();
-    return 0;
-  }
-  default_filter_ = own_filter_;
-  initialised_ = true;
-  return 1;
+bool CVfsPackFileSystem::OnInit() {
+  own_filter_.reset(CreateZlibFilter(Sink()));
+  if (!own_filter_) return false;
+  SetDefaultFilter(own_filter_.get());
+  return true;
 }
 
-void KORVO_CALL CVfsPackFileSystem::Destroy() { Release(0); }
-
-void KORVO_CALL CVfsPackFileSystem::ComponentFinalize() {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
+void CVfsPackFileSystem::OnFinalize() {
   UnmountLocked();
   for (auto& entry : writable_) {
     CloseRoot(entry.first, *entry.second);
     if (parts_.allocator) parts_.allocator->FreeHandle(entry.first);
   }
   writable_.clear();
-  for (auto& entry : finds_)
-    if (parts_.allocator) parts_.allocator->FreeHandle(entry.first);
-  finds_.clear();
-  filters_.clear();
-  default_filter_ = nullptr;
-  if (own_filter_) own_filter_->Destroy();
-  own_filter_ = nullptr;
-  parts_.Release();
-  owner_ = nullptr;
-  initialised_ = false;
-}
-
-void KORVO_CALL CVfsPackFileSystem::SetKeepCase(int32_t keep) {
-  auto guard = GuardCall("SetKeepCase");
-  keep_case_ = keep != 0;
-}
-
-int32_t KORVO_CALL CVfsPackFileSystem::GetKeepCase() {
-  auto guard = GuardCall("GetKeepCase");
-  return keep_case_ ? 1 : 0;
-}
-
-int32_t KORVO_CALL CVfsPackFileSystem::OwnsFileMapper() {
-  auto guard = GuardCall("OwnsFileMapper");
-  return parts_.owned && parts_.mapper ? 1 : 0;
-}
-
-int32_t KORVO_CALL CVfsPackFileSystem::OwnsHandleAllocator() {
-  auto guard = GuardCall("OwnsHandleAllocator");
-  return parts_.owned && parts_.allocator ? 1 : 0;
+  own_filter_.reset();
 }
 
 PackErrorSink CVfsPackFileSystem::PackSink() const {
@@ -173,34 +137,6 @@ PackErrorSink CVfsPackFileSystem::PackSink() const {
     if (IVfsErrorSink* sink = Sink()) sink->Report("%s", line);
   };
   return errors;
-}
-
-std::string CVfsPackFileSystem::NativeKey(const std::string& text) const {
-  return keep_case_ ? text : LowerAscii(text);
-}
-
-// ---- filters ----
-
-int32_t KORVO_CALL CVfsPackFileSystem::RegisterFilter(const char* extension, IRWFilter* filter) {
-  auto guard = GuardCall("RegisterFilter");
-  VFS_FAIL_IF(!extension, Sink(), kMsgParamError, 0);
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (!*extension)
-    default_filter_ = filter;
-  else
-    filters_[LowerAscii(extension)] = filter;
-  return 1;
-}
-
-IRWFilter* KORVO_CALL CVfsPackFileSystem::GetFilter(const char* path) {
-  auto guard = GuardCall("GetFilter");
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (!path) return default_filter_;
-  const std::string extension = PathExtension(path);
-  auto it = filters_.find(extension);
-  if (it != filters_.end()) return it->second;
-  if (!extension.empty() && extension[0] == '?') return nullptr;
-  return default_filter_;
 }
 
 // ---- roots ----
@@ -264,7 +200,7 @@ bool CVfsPackFileSystem::RegisterNames(VfsHandle handle, PackRoot& root) {
       if (r->IsDirectory()) {
         if (r->child) pending.emplace_back(r, relative + r->name + "\\");
       } else if (r->IsFile()) {
-        const std::string name = NativeKey(root.prefix + relative + r->name);
+        const std::string name = KeyOf(root.prefix + relative + r->name);
         // No path can name a file this deep: it is not mapped rather than
         // failing the whole mount.
         if (name.size() > kVfsMaxPath) continue;
@@ -284,25 +220,15 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::MountPack(const char* path, const char*
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!initialised_) return kInvalidHandle;
   char full[kVfsMaxPath + 1];
-  const std::string given = NormalisePackPath(path);
-  if (given.empty() || !kp_full_path(given.c_str(), full, sizeof full)) {
-    VFS_ERROR_F(Sink(), kFmtNotExist, given.c_str());
-    return kInvalidHandle;
-  }
-  const std::string full_path = NativeKey(full);
-  std::string mount_prefix = NormalisePackPath(prefix);
-  if (!mount_prefix.empty() && mount_prefix.back() != '\\') mount_prefix += '\\';
-  mount_prefix = NativeKey(mount_prefix);
+  const std::string given = NormalisePath(path);
+  VFS_FAIL_IF_F(given.empty() || !kp_full_path(given.c_str(), full, sizeof full), Sink(), kInvalidHandle, kFmtNotExist,
+                given.c_str());
+  const std::string full_path = KeyOf(full);
+  const std::string mount_prefix = KeyOf(AsDirectory(NormalisePath(prefix)));
 
   const uint32_t attributes = kp_file_attributes(full);
-  if (attributes == KP_FILE_ATTR_INVALID) {
-    VFS_ERROR_F(Sink(), kFmtNotExist, full_path.c_str());
-    return kInvalidHandle;
-  }
-  if (attributes & KP_FILE_ATTR_DIRECTORY) {
-    VFS_ERROR_F(Sink(), kFmtNotAFile, full_path.c_str());
-    return kInvalidHandle;
-  }
+  VFS_FAIL_IF_F(attributes == KP_FILE_ATTR_INVALID, Sink(), kInvalidHandle, kFmtNotExist, full_path.c_str());
+  VFS_FAIL_IF_F(attributes & KP_FILE_ATTR_DIRECTORY, Sink(), kInvalidHandle, kFmtNotAFile, full_path.c_str());
   const std::string key = LowerAscii(full_path);
   for (auto& entry : mounted_) {
     if (entry.second->key == key && SameName(entry.second->prefix, mount_prefix)) {
@@ -312,10 +238,8 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::MountPack(const char* path, const char*
   }
   std::unique_ptr<PackRoot> root = OpenRoot(full, PackAccess::kMounted, false);
   root->prefix = mount_prefix;
-  if (SharingRefuses(full, false) || !root->storage.Open(full, PackFileMode::kRead)) {
-    VFS_ERROR_F(Sink(), kFmtFileOpen, full_path.c_str());
-    return kInvalidHandle;
-  }
+  VFS_FAIL_IF_F(SharingRefuses(full, false) || !root->storage.Open(full, PackFileMode::kRead), Sink(), kInvalidHandle,
+                kFmtFileOpen, full_path.c_str());
   if (!root->pack->Open()) return kInvalidHandle;
   const VfsHandle handle = parts_.allocator->AllocHandle();
   if (handle == kInvalidHandle) return kInvalidHandle;
@@ -368,35 +292,20 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::LoadFile(VfsHandle root, const char* na
     const PackFdtRecord* record = nullptr;
     if (mount && value < mount->pack->fdt().size()) {
       record = mount->pack->fdt().at(static_cast<size_t>(value));
-      if (!record->IsFile() || !SameName(NativeKey(mount->prefix + PackRecordPath(*record)), name)) record = nullptr;
+      if (!record->IsFile() || !SameName(KeyOf(mount->prefix + PackRecordPath(*record)), name)) record = nullptr;
     }
-    if (!record) {
-      VFS_ERROR_F(Sink(), kFmtHrootMissing, name);
-      return kInvalidHandle;
-    }
+    VFS_FAIL_IF_F(!record, Sink(), kInvalidHandle, kFmtHrootMissing, name);
     if (!it->second->pack->ReadData(*record, &stored)) return kInvalidHandle;
     decoded_size = record->fixed.decodedSize;
   }
-  IVfsBuffer* content = nullptr;
   IRWFilter* filter = GetFilter(name);
-  if (!filter || decoded_size == 0) {
-    // An empty file stores as an empty stream, or as nothing at all.
-    content = BufferOf(stored.data(), filter ? 0 : static_cast<uint32_t>(stored.size()));
-    VFS_FAIL_IF(!content, Sink(), kMsgCreateBuffer, kInvalidHandle);
-  } else {
-    VFS_FAIL_IF(!PlausibleDecodedSize(decoded_size, static_cast<uint32_t>(stored.size())), Sink(), kMsgDecodedSize,
-                kInvalidHandle);
-    IVfsBuffer* in = BufferOf(stored.data(), static_cast<uint32_t>(stored.size()));
-    content = in ? CreateBuffer(static_cast<int32_t>(decoded_size), Sink()) : nullptr;
-    const bool ok = content && filter->PostLoad(in, content) == static_cast<int32_t>(decoded_size);
-    if (in) in->Destroy();
-    if (!ok) {
-      if (content) content->Destroy();
-      return kInvalidHandle;
-    }
+  Owned<IVfsBuffer> content = Decode(filter, stored, decoded_size);
+  if (!content) {
+    VFS_FAIL_IF(!filter || decoded_size == 0, Sink(), kMsgCreateBuffer, kInvalidHandle);
+    return kInvalidHandle;
   }
-  const VfsHandle file = parts_.cache->Insert(name, root, value, content);
-  if (file == kInvalidHandle) content->Destroy();
+  const VfsHandle file = parts_.cache->Insert(name, root, value, content.get());
+  if (file != kInvalidHandle) content.release();  // the cache's now
   return file;
 }
 
@@ -404,33 +313,12 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::OpenFile(const char* name, int32_t flag
   auto guard = GuardCall("OpenFile");
   VFS_FAIL_IF(!name, Sink(), kMsgParamError, kInvalidHandle);
   if (!initialised_) return kInvalidHandle;
-  std::string key;
-  if (flags & kOpenNameAsGiven) {
-    key = name;
-  } else {
-    key = NormalisePackPath(name);
-    key.erase(0, key.find_first_not_of('\\') == std::string::npos ? key.size() : key.find_first_not_of('\\'));
-  }
-  key = NativeKey(key);
+  const std::string key =
+      KeyOf((flags & kOpenNameAsGiven) ? std::string(name) : WithoutLeadingBackslashes(NormalisePath(name)));
   VfsValue value = 0;
   const VfsHandle owner = parts_.mapper->FindMapping(key.c_str(), &value);
   if (owner == kInvalidHandle) return kInvalidHandle;
   return LoadFile(owner, key.c_str(), value, flags);
-}
-
-IVfsBuffer* KORVO_CALL CVfsPackFileSystem::GetFileBuffer(VfsHandle file) {
-  auto guard = GuardCall("GetFileBuffer");
-  return initialised_ ? parts_.cache->GetBuffer(file) : nullptr;
-}
-
-int32_t KORVO_CALL CVfsPackFileSystem::CloseFile(VfsHandle file) {
-  auto guard = GuardCall("CloseFile");
-  return initialised_ && parts_.cache->ReleaseRef(file) > 0 ? 1 : 0;
-}
-
-int32_t KORVO_CALL CVfsPackFileSystem::SetCacheLimit(int32_t limit) {
-  auto guard = GuardCall("SetCacheLimit");
-  return initialised_ ? parts_.cache->SetLimit(limit) : 0;
 }
 
 // ---- packs open for editing ----
@@ -440,32 +328,24 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::OpenPack(const char* path, int32_t mode
   VFS_FAIL_IF(!path || mode < kOpenReadOnly || mode > kOpenCreateAlways, Sink(), kMsgParamError, kInvalidHandle);
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!initialised_) return kInvalidHandle;
-  const std::string given = NormalisePackPath(path);
+  const std::string given = NormalisePath(path);
   char full[kVfsMaxPath + 1];
-  if (given.empty() || !kp_full_path(given.c_str(), full, sizeof full)) {
-    VFS_ERROR_F(Sink(), mode == kOpenReadOnly ? kFmtOpenMissing : kFmtRootWriteOpen, given.c_str());
-    return kInvalidHandle;
-  }
-  const std::string shown = NativeKey(full);
+  VFS_FAIL_IF_F(given.empty() || !kp_full_path(given.c_str(), full, sizeof full), Sink(), kInvalidHandle,
+                mode == kOpenReadOnly ? kFmtOpenMissing : kFmtRootWriteOpen, given.c_str());
+  const std::string shown = KeyOf(full);
   const uint32_t attributes = kp_file_attributes(full);
   const bool exists = attributes != KP_FILE_ATTR_INVALID;
-  if (!exists && (mode == kOpenReadOnly || mode == kOpenExisting)) {
-    VFS_ERROR_F(Sink(), mode == kOpenReadOnly ? kFmtOpenMissing : kFmtWriteOpenMissing, shown.c_str());
-    return kInvalidHandle;
-  }
+  VFS_FAIL_IF_F(!exists && (mode == kOpenReadOnly || mode == kOpenExisting), Sink(), kInvalidHandle,
+                mode == kOpenReadOnly ? kFmtOpenMissing : kFmtWriteOpenMissing, shown.c_str());
   const bool fresh = mode == kOpenCreateAlways || (mode == kOpenOrCreate && !exists);
   std::unique_ptr<PackRoot> root = OpenRoot(full, PackAccess::kWritable, mode != kOpenReadOnly);
   root->mode = mode;
   const PackFileMode how = mode == kOpenReadOnly ? PackFileMode::kRead : fresh ? PackFileMode::kCreate : PackFileMode::kReadWrite;
-  if (SharingRefuses(full, mode != kOpenReadOnly) || !root->storage.Open(full, how)) {
-    VFS_ERROR_F(Sink(), mode == kOpenReadOnly ? kFmtOpenFailed : mode == kOpenExisting ? kFmtFileWriteOpen : kFmtRootWriteOpen, shown.c_str());
-    return kInvalidHandle;
-  }
+  VFS_FAIL_IF_F(SharingRefuses(full, mode != kOpenReadOnly) || !root->storage.Open(full, how), Sink(), kInvalidHandle,
+                mode == kOpenReadOnly ? kFmtOpenFailed : mode == kOpenExisting ? kFmtFileWriteOpen : kFmtRootWriteOpen,
+                shown.c_str());
   if (fresh) {
-    if (!root->pack->Create()) {
-      VFS_ERROR_F(Sink(), kFmtWriteHeads, shown.c_str());
-      return kInvalidHandle;
-    }
+    VFS_FAIL_IF_F(!root->pack->Create(), Sink(), kInvalidHandle, kFmtWriteHeads, shown.c_str());
   } else if (!root->pack->Open()) {
     return kInvalidHandle;
   }
@@ -486,44 +366,24 @@ int32_t KORVO_CALL CVfsPackFileSystem::ClosePack(VfsHandle root) {
   return 1;
 }
 
-bool CVfsPackFileSystem::ReadContent(PackRoot& root, const PackFdtRecord& record, IRWFilter* filter,
-                                     std::vector<uint8_t>* out) {
-  out->clear();
+Owned<IVfsBuffer> CVfsPackFileSystem::ReadContent(PackRoot& root, const PackFdtRecord& record, IRWFilter* filter) {
   std::vector<uint8_t> stored;
-  if (!root.pack->ReadData(record, &stored)) return false;
-  const uint32_t decoded = record.fixed.decodedSize;
-  if (!filter) {
-    *out = std::move(stored);
-    return true;
-  }
-  if (decoded == 0) return true;  // an empty file, whatever its filter stored
-  VFS_FAIL_IF(!PlausibleDecodedSize(decoded, static_cast<uint32_t>(stored.size())), Sink(), kMsgDecodedSize, false);
-  IVfsBuffer* in = BufferOf(stored.data(), static_cast<uint32_t>(stored.size()));
-  IVfsBuffer* content = in ? CreateBuffer(static_cast<int32_t>(decoded), Sink()) : nullptr;
-  const bool ok = content && filter->PostLoad(in, content) == static_cast<int32_t>(decoded);
-  if (ok) out->assign(content->GetData(), content->GetData() + decoded);
-  if (in) in->Destroy();
-  if (content) content->Destroy();
-  return ok;
+  if (!root.pack->ReadData(record, &stored)) return nullptr;
+  return Decode(filter, stored, record.fixed.decodedSize);
 }
 
 int32_t CVfsPackFileSystem::StoreContent(PackRoot& root, PackFdtRecord& record, const uint8_t* data, uint32_t size,
                                          IRWFilter* filter) {
   if (!filter) return root.pack->WriteData(record, data, size) ? static_cast<int32_t>(record.fixed.storedSize) : 0;
-  IVfsBuffer* in = BufferOf(data, size);
+  const Owned<IVfsBuffer> in = BufferOf(data, size);
   if (!in) return 0;
-  const int32_t bound = filter->GetSaveBound(in);
-  IVfsBuffer* out = bound > 0 ? CreateBuffer(bound, Sink()) : nullptr;
-  int32_t stored = 0;
-  const int32_t produced = out ? filter->PreSave(in, out) : 0;
-  if (produced > 0 && root.pack->WriteData(record, out->GetData(), static_cast<uint32_t>(produced))) {
-    record.fixed.decodedSize = size;
-    record.fixed.storedSize = static_cast<uint32_t>(produced);
-    stored = produced;
-  }
-  in->Destroy();
-  if (out) out->Destroy();
-  return stored;
+  const int32_t bound = filter->GetSaveBound(in.get());
+  const Owned<IVfsBuffer> out(bound > 0 ? CreateBuffer(bound, Sink()) : nullptr);
+  const int32_t produced = out ? filter->PreSave(in.get(), out.get()) : 0;
+  if (produced <= 0 || !root.pack->WriteData(record, out->GetData(), static_cast<uint32_t>(produced))) return 0;
+  record.fixed.decodedSize = size;
+  record.fixed.storedSize = static_cast<uint32_t>(produced);
+  return produced;
 }
 
 IVfsBuffer* KORVO_CALL CVfsPackFileSystem::ReadFile(VfsHandle root, const char* path) {
@@ -532,17 +392,13 @@ IVfsBuffer* KORVO_CALL CVfsPackFileSystem::ReadFile(VfsHandle root, const char* 
   std::lock_guard<std::recursive_mutex> hold(lock_);
   PackRoot* pack = Writable(root);
   VFS_FAIL_IF(!pack, Sink(), kMsgHrootNotFound, nullptr);
-  const std::string name = NormalisePackPath(path);
+  const std::string name = NormalisePath(path);
   PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), name, false);
-  if (!record || !record->IsFile()) {
-    VFS_ERROR_F(Sink(), kFmtFileNotFound, name.c_str());
-    return nullptr;
-  }
-  std::vector<uint8_t> content;
-  if (!ReadContent(*pack, *record, GetFilter(record->name.c_str()), &content)) return nullptr;
-  IVfsBuffer* buffer = BufferOf(content.data(), static_cast<uint32_t>(content.size()));
-  VFS_FAIL_IF(!buffer, Sink(), kMsgMemoryNotEnough, nullptr);
-  return buffer;
+  VFS_FAIL_IF_F(!record || !record->IsFile(), Sink(), nullptr, kFmtFileNotFound, name.c_str());
+  IRWFilter* filter = GetFilter(record->name.c_str());
+  Owned<IVfsBuffer> content = ReadContent(*pack, *record, filter);
+  VFS_FAIL_IF(!content && (!filter || record->fixed.decodedSize == 0), Sink(), kMsgMemoryNotEnough, nullptr);
+  return content.release();  // the caller's
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::WriteFile(VfsHandle root, const char* path, IVfsBuffer* content) {
@@ -551,12 +407,9 @@ int32_t KORVO_CALL CVfsPackFileSystem::WriteFile(VfsHandle root, const char* pat
   std::lock_guard<std::recursive_mutex> hold(lock_);
   PackRoot* pack = Writable(root);
   VFS_FAIL_IF(!pack, Sink(), kMsgInvalidRoot, 0);
-  const std::string name = NormalisePackPath(path);
+  const std::string name = NormalisePath(path);
   PackFdtRecord* record = pack->mode == kOpenReadOnly ? nullptr : WalkPackPath(pack->pack->fdt(), name, true);
-  if (!record || !record->IsFile()) {
-    VFS_ERROR_F(Sink(), kFmtCreatePath, name.c_str());
-    return 0;
-  }
+  VFS_FAIL_IF_F(!record || !record->IsFile(), Sink(), 0, kFmtCreatePath, name.c_str());
   return StoreContent(*pack, *record, content->GetData(), static_cast<uint32_t>(content->GetSize()),
                       GetFilter(record->name.c_str()));
 }
@@ -568,7 +421,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::CreatePath(VfsHandle root, const char* pa
   PackRoot* pack = Writable(root);
   VFS_FAIL_IF(!pack, Sink(), kMsgRootNotFound, -1);
   if (pack->mode == kOpenReadOnly) return 0;
-  return WalkPackPath(pack->pack->fdt(), NormalisePackPath(path), true) ? 1 : 0;
+  return WalkPackPath(pack->pack->fdt(), NormalisePath(path), true) ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::GetAttributes(VfsHandle root, const char* path) {
@@ -577,7 +430,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::GetAttributes(VfsHandle root, const char*
   std::lock_guard<std::recursive_mutex> hold(lock_);
   PackRoot* pack = Writable(root);
   if (!pack) return kAttrAbsent;
-  const PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), NormalisePackPath(path), false);
+  const PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), NormalisePath(path), false);
   return !record ? kAttrAbsent : record->IsDirectory() ? kAttrDirectory : kAttrFile;
 }
 
@@ -608,10 +461,10 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteFile(VfsHandle root, const char* pa
   PackRoot* pack = Writable(root);
   VFS_FAIL_IF(!pack, Sink(), kMsgRootNotFound, 0);
   VFS_FAIL_IF(pack->mode == kOpenReadOnly, Sink(), kMsgNoRightToDelete, 0);
-  const std::string name = NormalisePackPath(path);
+  const std::string name = NormalisePath(path);
   PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), name, false);
-  if (!record && !name.empty() && name.back() != '\\')
-    record = WalkPackPath(pack->pack->fdt(), name + "\\", false);
+  // A directory is found only with its trailing backslash.
+  if (!record && !EndsInBackslash(name)) record = WalkPackPath(pack->pack->fdt(), AsDirectory(name), false);
   VFS_FAIL_IF(!record, Sink(), kMsgDeleteFileMissing, 0);
   VFS_FAIL_IF(record->IsDirectory(), Sink(), kMsgTargetIsDir, 0);
   // Open searches may hold the record.
@@ -626,10 +479,11 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteDir(VfsHandle root, const char* pat
   PackRoot* pack = Writable(root);
   VFS_FAIL_IF(!pack, Sink(), kMsgRootNotFound, 0);
   VFS_FAIL_IF(pack->mode == kOpenReadOnly, Sink(), kMsgNoRightToDelete, 0);
-  std::string name = NormalisePackPath(path);
+  std::string name = NormalisePath(path);
   PackFdtRecord* record = nullptr;
+  // "" or backslashes alone: the whole pack.
   if (name.find_first_not_of('\\') != std::string::npos) {
-    if (name.back() != '\\') name += '\\';
+    name = AsDirectory(name);
     record = WalkPackPath(pack->pack->fdt(), name, false);
     if (!record) {
       name.pop_back();
@@ -652,41 +506,30 @@ int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const cha
   VFS_FAIL_IF(!source, Sink(), kMsgInvalidSource, 0);
   PackRoot* target = Writable(target_root);
   VFS_FAIL_IF(!target, Sink(), kMsgInvalidTarget, 0);
-  const std::string from = NormalisePackPath(source_path);
-  std::string to = NormalisePackPath(target_path);
-  // A directory is found only with its trailing backslash.
-  int32_t attributes = GetAttributes(target_root, to.c_str());
-  if (attributes == kAttrAbsent && !to.empty() && to.back() != '\\' &&
-      GetAttributes(target_root, (to + "\\").c_str()) == kAttrDirectory)
-    attributes = kAttrDirectory;
-  to = ResolveTargetPath(attributes, from, to);
+  const std::string from = NormalisePath(source_path);
+  const std::string to = ResolveCopyTarget(*this, target_root, from, NormalisePath(target_path));
   PackFdtRecord* record = WalkPackPath(source->pack->fdt(), from, false);
-  if (!record || !record->IsFile()) {
-    VFS_ERROR_F(Sink(), kFmtCopyNotFound, from.c_str());
-    return 0;
-  }
+  VFS_FAIL_IF_F(!record || !record->IsFile(), Sink(), 0, kFmtCopyNotFound, from.c_str());
   IRWFilter* from_filter = GetFilter(from.c_str());
   IRWFilter* to_filter = GetFilter(to.c_str());
-  std::vector<uint8_t> bytes;
   const PackFdtFixed sizes = record->fixed;
+  // One filter both sides: the stored bytes move as they are.
   const bool as_stored = from_filter == to_filter;
-  if (!(as_stored ? source->pack->ReadData(*record, &bytes) : ReadContent(*source, *record, from_filter, &bytes))) {
-    VFS_ERROR(Sink(), kMsgReadFile);
-    return 0;
-  }
+  std::vector<uint8_t> stored;
+  Owned<IVfsBuffer> decoded;
+  const bool read = as_stored ? source->pack->ReadData(*record, &stored)
+                              : (decoded = ReadContent(*source, *record, from_filter)) != nullptr;
+  VFS_FAIL_IF(!read, Sink(), kMsgReadFile, 0);
   PackFdtRecord* copy = target->mode == kOpenReadOnly ? nullptr : WalkPackPath(target->pack->fdt(), to, true);
-  if (!copy || !copy->IsFile()) {
-    VFS_ERROR_F(Sink(), kFmtCopyCreatePath, to.c_str());
-    return 0;
-  }
+  VFS_FAIL_IF_F(!copy || !copy->IsFile(), Sink(), 0, kFmtCopyCreatePath, to.c_str());
   bool ok;
   if (as_stored) {
-    ok = target->pack->WriteData(*copy, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    ok = target->pack->WriteData(*copy, stored.data(), static_cast<uint32_t>(stored.size()));
     copy->fixed.decodedSize = sizes.decodedSize;
     copy->fixed.storedSize = sizes.storedSize;
   } else {
-    ok = StoreContent(*target, *copy, bytes.data(), static_cast<uint32_t>(bytes.size()), to_filter) > 0 ||
-         (bytes.empty() && !to_filter);
+    const auto size = static_cast<uint32_t>(decoded->GetSize());
+    ok = StoreContent(*target, *copy, decoded->GetData(), size, to_filter) > 0 || (size == 0 && !to_filter);
   }
   VFS_FAIL_IF(!ok, Sink(), kMsgWriteFile, 0);
   return 1;
@@ -714,7 +557,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::LocatePath(const char* path) {
   auto guard = GuardCall("LocatePath");
   if (!path) return kLocateAbsent;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  const std::string name = NormalisePackPath(path);
+  const std::string name = NormalisePath(path);
   auto attributes = [](const PackFdtRecord* r) { return r->IsDirectory() ? kLocateDirectory : kLocateFile; };
   for (auto& entry : writable_)
     if (const PackFdtRecord* r = WalkPackPath(entry.second->pack->fdt(), name, false)) return attributes(r);
@@ -730,16 +573,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::LocatePath(const char* path) {
 // ---- creation ----
 
 IVfsFileSystem* CreatePackFileSystem(IVfsFileSystemManager* owner, IVfsErrorSink* sink) {
-  if (sink) SetVfsErrorSink(VfsUnit::kPackFileSystem, sink);
-  IComponent* made = CreateOwnComponent(IVfsFileSystem::kComponentIdPack);
-  VFS_FAIL_IF(!made, sink, kMsgCreate, nullptr);
-  auto* fs = static_cast<CVfsPackFileSystem*>(static_cast<IVfsFileSystem*>(made));
-  if (!fs->Init(owner)) {
-    fs->Destroy();
-    VFS_ERROR(sink, kMsgInit);
-    return nullptr;
-  }
-  return fs;
+  return CreateFileSystem<CVfsPackFileSystem>(owner, sink);
 }
 
 KORVO_COMPONENT_UNIT(kVfsPackFileSystemUnit, IVfsFileSystem::kComponentIdPack, NewComponent<CVfsPackFileSystem>)

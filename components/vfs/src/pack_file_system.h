@@ -6,24 +6,19 @@
 #error "internal header of korvo_vfs: include its public headers instead"
 #endif
 
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "korvo/vfs/error_sink.h"
+#include "korvo/vfs/file_system.h"
+#include "korvo/vfs/owned.h"
 #include "korvo/pack/fdt_codec.h"
 #include "korvo/pack/pack_file.h"
+#include "pack_file_system_messages.h"
 #include "korvo/pack/storage.h"
-#include "korvo/vfs/buffer_cache.h"
-#include "korvo/vfs/error_sink.h"
-#include "korvo/vfs/file_mapper.h"
-#include "korvo/vfs/file_system.h"
-#include "korvo/vfs/handle_allocator.h"
-#include "vfs_parts.h"
-#include "korvo/runtime/component_base.h"
+#include "vfs_file_system_base.h"
 
 namespace korvo::vfs {
 
@@ -47,41 +42,25 @@ struct PackRoot {
   FilePackStorage storage;
   std::unique_ptr<FilterFdtCodec> codec;
   std::unique_ptr<PackFile> pack;
-  std::string full_path;  // native, for opening and messages
-  std::string key;        // full path compared without case
-  std::string prefix;     // mounted packs: where their names start, ending in a backslash or empty
+  std::string full_path;          // native, for opening and messages
+  std::string key;                // full path compared without case
+  std::string prefix;             // mounted packs: where their names start, ending in a backslash or empty
   int32_t mode = kOpenReadOnly;  // packs open for editing: a kOpen* mode
 };
 
-// A search over a pack open for editing.
-struct PackFind {
-  VfsHandle root = kInvalidHandle;
-  PackFdtRecord* next = nullptr;                                  // next entry of the current list
-  std::deque<std::pair<const PackFdtRecord*, std::string>> queue;  // directories still to visit
-  std::string start;     // "" or a directory path ending in a backslash
-  std::string relative;  // directory of the current list, after start
-  std::string path;      // current match: start + relative + name
-  std::string name;      // current match after start
-  bool recursive = false;
-};
-
-class CVfsPackFileSystem final
-    : public TComponentBase<CVfsPackFileSystem, IVfsFileSystem, IVfsFileSystem::kComponentIdPack> {
+class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IVfsFileSystem::kComponentIdPack> {
  public:
+  static constexpr VfsFileSystemRules kRules{VfsUnit::kPackFileSystem, packfs::kVfsSource, VfsSide::kPack,
+                                             /*filters_before_init=*/true,
+                                             /*reserved_extensions_use_default=*/false, packfs::kMsgFindUnknown};
+
   CVfsPackFileSystem() = default;
   ~CVfsPackFileSystem();
 
-  int32_t KORVO_CALL Init(IVfsFileSystemManager* owner) override;
-  void KORVO_CALL Destroy() override;
-  void KORVO_CALL SetKeepCase(int32_t keep) override;
-  int32_t KORVO_CALL GetKeepCase() override;
   VfsHandle KORVO_CALL MountPack(const char* path, const char* prefix) override;
   void KORVO_CALL UnmountAll() override;
   VfsHandle KORVO_CALL LoadFile(VfsHandle root, const char* name, VfsValue value, int32_t flags) override;
   VfsHandle KORVO_CALL OpenFile(const char* name, int32_t flags) override;
-  IVfsBuffer* KORVO_CALL GetFileBuffer(VfsHandle file) override;
-  int32_t KORVO_CALL CloseFile(VfsHandle file) override;
-  int32_t KORVO_CALL SetCacheLimit(int32_t limit) override;
   VfsHandle KORVO_CALL OpenPack(const char* path, int32_t mode) override;
   int32_t KORVO_CALL ClosePack(VfsHandle root) override;
   int32_t KORVO_CALL CopyFile(VfsHandle source_root, const char* source_path, VfsHandle target_root,
@@ -92,24 +71,20 @@ class CVfsPackFileSystem final
   int32_t KORVO_CALL DeleteDir(VfsHandle root, const char* path) override;
   int32_t KORVO_CALL GetAttributes(VfsHandle root, const char* path) override;
   VfsHandle KORVO_CALL FindFirst(VfsHandle root, const char* start, int32_t recursive) override;
-  int32_t KORVO_CALL FindNext(VfsHandle find) override;
-  int32_t KORVO_CALL FindClose(VfsHandle find) override;
-  VfsHandle KORVO_CALL GetFindPack(VfsHandle find) override;
-  const char* KORVO_CALL GetFindPath(VfsHandle find) override;
-  const char* KORVO_CALL GetFindRelativeName(VfsHandle find) override;
   int32_t KORVO_CALL CreatePath(VfsHandle root, const char* path) override;
-  int32_t KORVO_CALL RegisterFilter(const char* extension, IRWFilter* filter) override;
-  IRWFilter* KORVO_CALL GetFilter(const char* path) override;
-  int32_t KORVO_CALL OwnsFileMapper() override;
-  int32_t KORVO_CALL OwnsHandleAllocator() override;
   int32_t KORVO_CALL ReadHeadInfo(intptr_t file, uint32_t* info_a, uint32_t* info_b, char* text,
                                   int32_t length) override;
   int32_t KORVO_CALL WriteHeadInfo(intptr_t file, uint32_t info_a, uint32_t info_b, const char* text) override;
   int32_t KORVO_CALL LocatePath(const char* path) override;
-  void KORVO_CALL ComponentFinalize() override;
 
  private:
+  friend class VfsFileSystemBase<CVfsPackFileSystem, IVfsFileSystem::kComponentIdPack>;
   using Roots = std::map<VfsHandle, std::unique_ptr<PackRoot>>;
+
+  // The base's hooks, under the lock: the zlib filter as the default; every
+  // pack closed.
+  bool OnInit();
+  void OnFinalize();
 
   // All under the lock.
   PackRoot* Writable(VfsHandle root);
@@ -117,34 +92,21 @@ class CVfsPackFileSystem final
   bool SharingRefuses(const std::string& full_path, bool writable) const;
   bool RegisterNames(VfsHandle handle, PackRoot& root);
   void CloseRoot(VfsHandle handle, PackRoot& root);
-  void EndSearchesOf(VfsHandle root);
   void UnmountLocked();
-  bool Advance(PackFind& find);
-  bool ReadContent(PackRoot& root, const PackFdtRecord& record, IRWFilter* filter, std::vector<uint8_t>* out);
+  // A file's content as its filter decodes it, in a new buffer; null on
+  // failure (an implausible decoded size is reported).
+  Owned<IVfsBuffer> ReadContent(PackRoot& root, const PackFdtRecord& record, IRWFilter* filter);
   int32_t StoreContent(PackRoot& root, PackFdtRecord& record, const uint8_t* data, uint32_t size,
                        IRWFilter* filter);
   bool DeleteTree(PackRoot& root, PackFdtRecord* top);
   PackErrorSink PackSink() const;
-  std::string NativeKey(const std::string& text) const;
 
-  std::recursive_mutex lock_;
-  IVfsFileSystemManager* owner_ = nullptr;
-  VfsParts parts_;  // allocator, mapper and cache: the manager's, or owned
-  IRWFilter* default_filter_ = nullptr;
-  IRWFilter* own_filter_ = nullptr;  // the zlib filter made at Init
-  std::map<std::string, IRWFilter*> filters_;
-  bool initialised_ = false;
-  bool keep_case_ = true;
+  Owned<IRWFilter> own_filter_;  // the zlib filter made at Init
   Roots mounted_;
   Roots writable_;
-  std::map<VfsHandle, std::unique_ptr<PackFind>> finds_;
 };
 
-// A pack file system on its own (owner null: it obtains its own
-// allocator, mapper and cache) or working with the manager's pack side.
-// sink becomes the unit's sink.
-// Null, reported, when the object cannot be made ("vfs inerface create
-// error") or initialised ("vfs inerface init failed").
+// CreateFileSystem<CVfsPackFileSystem>.
 IVfsFileSystem* CreatePackFileSystem(IVfsFileSystemManager* owner, IVfsErrorSink* sink);
 
 }  // namespace korvo::vfs

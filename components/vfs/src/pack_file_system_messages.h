@@ -10,6 +10,8 @@
 
 namespace korvo::vfs::packfs {
 
+// The source name this unit's messages carry (the pack format reports under
+// it too).
 inline constexpr const char* kVfsSource = "components/vfs/vfilesys";
 
 // X(name, text): this unit's plain messages.
@@ -31,9 +33,7 @@ inline constexpr const char* kVfsSource = "components/vfs/vfilesys";
   X(kMsgInvalidTarget, "invalid trg root handle")         \
   X(kMsgReadFile, "read file error!")                     \
   X(kMsgWriteFile, "write file error!")                   \
-  X(kMsgDecodedSize, "file decoded size error")           \
-  X(kMsgCreate, "vfs inerface create error")              \
-  X(kMsgInit, "vfs inerface init failed")
+  X(kMsgDecodedSize, "file decoded size error")
 
 #define KORVO_PACKFS_MESSAGE_CONSTANT(name, text) inline constexpr const char* name = text;
 KORVO_PACKFS_MESSAGES(KORVO_PACKFS_MESSAGE_CONSTANT)

@@ -17,8 +17,8 @@ namespace korvo::vfs {
 
 constexpr const char* kVfsErrorFormat = "%s(%d) : error %s\n";
 
-// X(name, text): the messages of the support units (handles, names,
-// buffers, caches, zlib filter).
+// X(name, text): the messages every unit may report (the file systems
+// add their own in their messages headers).
 #define KORVO_VFS_MESSAGES(X)                                      \
   X(kMsgParamError, "param error!")                                \
   X(kMsgMemoryNotEnough, "memory not enough")                      \
@@ -29,7 +29,9 @@ constexpr const char* kVfsErrorFormat = "%s(%d) : error %s\n";
   X(kMsgBufferCacheCreate, "buffercache interface create error")   \
   X(kMsgBufferCacheInit, "buffercache interface init failed")      \
   X(kMsgPreSave, "RWFilter PreSave error!")                        \
-  X(kMsgPostLoad, "RWFilter PostLoad error!")
+  X(kMsgPostLoad, "RWFilter PostLoad error!")                      \
+  X(kMsgFileSystemCreate, "vfs inerface create error")             \
+  X(kMsgFileSystemInit, "vfs inerface init failed")
 
 #define KORVO_VFS_MESSAGE_CONSTANT(name, text) constexpr const char* name = text;
 KORVO_VFS_MESSAGES(KORVO_VFS_MESSAGE_CONSTANT)
@@ -58,22 +60,36 @@ void ReportVfsError(IVfsErrorSink* sink, const char* source, int line, const cha
 
 }  // namespace korvo::vfs
 
-// A unit defines kVfsSource (its source path) before using these.
+// The one family of failure guards of the VFS units. Each reports to a
+// sink (none: nothing) a line naming kVfsSource, which the unit defines
+// (a constant, or a member in a file system): the source name its lines
+// have always carried, whatever its file is called now.
+//   VFS_ERROR(sink, message)                  "%s(%d) : error %s\n"
+//   VFS_ERROR_F(sink, format, args...)        a format of its own, which
+//                                             takes the source, the line,
+//                                             then args
+//   VFS_FAIL_IF(cond, sink, message, result)  reports and returns result
+//                                             when cond holds
+//   VFS_FAIL_IF_F(cond, sink, result, format, args...)
 #define VFS_ERROR(sink, message) ::korvo::vfs::ReportVfsError((sink), kVfsSource, __LINE__, (message))
-// A message with its own format: the format takes the source path, the
-// line, then the arguments given.
 #define VFS_ERROR_F(sink, format, ...)                                                  \
   do {                                                                                  \
     if (::korvo::vfs::IVfsErrorSink* vfs_sink_ = (sink))                                \
       vfs_sink_->Report((format), kVfsSource, static_cast<int>(__LINE__), __VA_ARGS__); \
   } while (0)
-// Reports and returns result when cond holds.
 #define VFS_FAIL_IF(cond, sink, message, result) \
   do {                                           \
     if (cond) {                                  \
       VFS_ERROR(sink, message);                  \
       return result;                             \
     }                                            \
+  } while (0)
+#define VFS_FAIL_IF_F(cond, sink, result, format, ...) \
+  do {                                                 \
+    if (cond) {                                        \
+      VFS_ERROR_F(sink, format, __VA_ARGS__);          \
+      return result;                                   \
+    }                                                  \
   } while (0)
 
 #endif

@@ -15,9 +15,12 @@ bool VfsParts::Acquire(IVfsFileSystemManager* owner, VfsSide side, IVfsErrorSink
     owned = false;
     if (allocator && mapper && cache) return true;
   } else {
-    allocator = CreateHandleAllocator(sink);
-    mapper = allocator ? CreateFileMapper(sink) : nullptr;
-    cache = mapper ? CreateBufferCache(allocator, mapper, 0, sink) : nullptr;
+    own_allocator.reset(CreateHandleAllocator(sink));
+    own_mapper.reset(own_allocator ? CreateFileMapper(sink) : nullptr);
+    own_cache.reset(own_mapper ? CreateBufferCache(own_allocator.get(), own_mapper.get(), 0, sink) : nullptr);
+    allocator = own_allocator.get();
+    mapper = own_mapper.get();
+    cache = own_cache.get();
     owned = true;
     if (cache) return true;
   }
@@ -26,11 +29,9 @@ bool VfsParts::Acquire(IVfsFileSystemManager* owner, VfsSide side, IVfsErrorSink
 }
 
 void VfsParts::Release() {
-  if (owned) {
-    if (cache) cache->Destroy();
-    if (mapper) mapper->Destroy();
-    if (allocator) allocator->Destroy();
-  }
+  own_cache.reset();
+  own_mapper.reset();
+  own_allocator.reset();
   *this = VfsParts();
 }
 

@@ -11,6 +11,7 @@
 #include "korvo/vfs/file_mapper.h"
 #include "korvo/vfs/file_system_manager.h"
 #include "korvo/vfs/handle_allocator.h"
+#include "korvo/vfs/owned.h"
 
 namespace korvo::vfs {
 
@@ -22,6 +23,11 @@ struct VfsParts {
   IVfsFileMapper* mapper = nullptr;
   IVfsBufferCache* cache = nullptr;
   bool owned = false;  // made by the file system itself, so given back by it
+  // The parts a file system made itself; declared so that the cache goes
+  // first (it returns its identifier to the allocator).
+  Owned<IVfsHandleAllocator> own_allocator;
+  Owned<IVfsFileMapper> own_mapper;
+  Owned<IVfsBufferCache> own_cache;
 
   // With an owner, the manager's allocator and the side's mapper and cache
   // (not owned); without, new ones through the factory (owned; sink gets

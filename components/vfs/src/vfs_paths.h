@@ -1,0 +1,66 @@
+// vfs_paths.h -- path texts as every VFS unit takes them: normalised, folded, joined, tested for a directory.
+//
+// VFS paths use backslashes; a directory path ends with one. These helpers
+// know nothing of any storage: the pack file system walks its FDT with
+// them and the local file system turns them into native paths.
+#ifndef KORVO_COMPONENTS_VFS_VFS_PATHS_H
+#define KORVO_COMPONENTS_VFS_VFS_PATHS_H
+
+#ifndef KORVO_INTERNAL_KORVO_VFS
+#error "internal header of korvo_vfs: include its public headers instead"
+#endif
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace korvo::vfs {
+
+// Longest path text, in characters.
+constexpr size_t kVfsMaxPath = 259;
+
+// A path as every operation takes it: cut at its first tab, line feed or
+// carriage return, trailing blanks dropped, at most kVfsMaxPath
+// characters, slashes turned to backslashes. Leading blanks are kept (they
+// may belong to a name). "" for null.
+std::string NormalisePath(const char* text);
+
+// A-Z to a-z; every other byte as it is.
+std::string LowerAscii(std::string text);
+
+// The text as names are keyed: as it is when keep_case, else folded.
+inline std::string CaseKey(bool keep_case, std::string text) {
+  return keep_case ? text : LowerAscii(std::move(text));
+}
+
+// Names compared without regard to A-Z case.
+bool SameName(const std::string& a, const std::string& b);
+bool SameNameN(const char* a, size_t a_length, const std::string& b);
+
+// The text after the path's last dot, lower-cased (A-Z); "" when there is
+// no dot or a separator follows it (the dot belongs to a directory).
+std::string PathExtension(const std::string& path);
+
+// Whether the path names a directory: it ends in a backslash.
+inline bool EndsInBackslash(const std::string& path) { return !path.empty() && path.back() == '\\'; }
+
+// The path as a directory: a backslash added unless it is "" or ends in one.
+std::string AsDirectory(std::string path);
+
+// The path without its leading backslashes.
+std::string WithoutLeadingBackslashes(std::string path);
+
+// The start directory of a search: normalised, leading backslashes
+// dropped, "" for the top or else ending in a backslash.
+std::string SearchStart(const char* start);
+
+// Where a copy lands, given the target path's GetAttributes answer in its
+// root: into a directory (or a path ending in a backslash) under the
+// source's last component, else at the target path. Blanks around the
+// result are dropped.
+std::string ResolveTargetPath(int32_t attributes, const std::string& source, const std::string& target);
+
+}  // namespace korvo::vfs
+
+#endif
