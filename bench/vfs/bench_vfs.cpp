@@ -26,6 +26,7 @@
 #include "bench_files.h"
 #include "korvo/vfs/file_system.h"
 #include "korvo/vfs/file_system_manager.h"
+#include "korvo/vfs/owned.h"
 #include "korvo/host/factory_host.h"
 #include "korvo/host/vfs_manager_hold.h"
 
@@ -168,23 +169,22 @@ bool Reusable(const Layout& layout) {
 
 // The pack is written through the pack file system (259) on its own.
 bool WritePack(korvo_tool::FactoryHost& host, const fs::path& path, const std::vector<std::string>& contents) {
-  auto* packfs = static_cast<IVfsFileSystem*>(host.Create(IVfsFileSystem::kComponentIdPack));
+  const korvo::vfs::Owned<IVfsFileSystem> packfs(
+      static_cast<IVfsFileSystem*>(host.Create(IVfsFileSystem::kComponentIdPack)));
   if (!packfs) return false;
   bool ok = packfs->Init(nullptr) != 0;
   const VfsHandle pack = ok ? packfs->OpenPack(path.string().c_str(), korvo::vfs::kOpenCreateAlways) : kInvalidHandle;
   ok = pack != kInvalidHandle;
   for (int i = 0; ok && i < kFiles; ++i) {
-    auto* buffer = static_cast<IVfsBuffer*>(host.Create(IVfsBuffer::kComponentId));
+    const korvo::vfs::Owned<IVfsBuffer> buffer(static_cast<IVfsBuffer*>(host.Create(IVfsBuffer::kComponentId)));
     const auto n = static_cast<int32_t>(contents[i].size());
     ok = buffer && buffer->Init(n, n);
     if (ok) {
       std::memcpy(buffer->GetData(), contents[i].data(), contents[i].size());
-      ok = packfs->WriteFile(pack, korvo_bench::Name(i).c_str(), buffer) > 0;
+      ok = packfs->WriteFile(pack, korvo_bench::Name(i).c_str(), buffer.get()) > 0;
     }
-    if (buffer) buffer->Destroy();
   }
   if (pack != kInvalidHandle) ok = packfs->ClosePack(pack) && ok;
-  packfs->Destroy();
   return ok;
 }
 

@@ -18,6 +18,7 @@ using korvo::vfs::IVfsBufferCache;
 using korvo::vfs::IVfsFileMapper;
 using korvo::vfs::IVfsHandleAllocator;
 using korvo::vfs::kInvalidHandle;
+using korvo::vfs::Owned;
 using korvo::vfs::VfsHandle;
 using korvo::vfs::VfsValue;
 
@@ -56,12 +57,13 @@ class BufferCacheTest : public VfsTest {
     cache_ = Make<IVfsBufferCache>();
     ASSERT_TRUE(alloc_ && mapper_ && cache_);
     ASSERT_EQ(alloc_->AllocHandle(), 0);  // a pack's mount handle
-    ASSERT_EQ(cache_->Init(alloc_, mapper_, 0), 1);
+    ASSERT_EQ(cache_->Init(alloc_.get(), mapper_.get(), 0), 1);
   }
   void TearDown() override {
-    if (cache_) cache_->Destroy();
-    if (mapper_) mapper_->Destroy();
-    if (alloc_) alloc_->Destroy();
+    // The cache first: it gives its identifier back to the allocator.
+    cache_.reset();
+    mapper_.reset();
+    alloc_.reset();
     EXPECT_EQ(korvo::KorvoDllCanUnloadNow(), 1);
     VfsTest::TearDown();
   }
@@ -84,9 +86,9 @@ class BufferCacheTest : public VfsTest {
   }
 
   static constexpr VfsHandle kMount = 0;
-  IVfsHandleAllocator* alloc_ = nullptr;
-  IVfsFileMapper* mapper_ = nullptr;
-  IVfsBufferCache* cache_ = nullptr;
+  Owned<IVfsHandleAllocator> alloc_;
+  Owned<IVfsFileMapper> mapper_;
+  Owned<IVfsBufferCache> cache_;
   std::vector<std::unique_ptr<FakeBuffer>> buffers_;
 };
 
@@ -189,8 +191,7 @@ TEST_F(BufferCacheTest, ClearAndDestroyDropEverythingAndGiveNamesBack) {
   FakeBuffer* c = NewBuffer(5);
   Load("c", 3, c);
   VfsHandle id = cache_->GetId();
-  cache_->Destroy();
-  cache_ = nullptr;
+  cache_.reset();
   EXPECT_TRUE(c->destroyed);
   EXPECT_EQ(Mapped("c"), std::make_pair(kMount, VfsValue{3}));
   EXPECT_EQ(alloc_->AllocHandle(), id);  // the identifier went back last
@@ -230,30 +231,30 @@ TEST_F(BufferCacheTest, InsertRefusalsLeaveTheBufferWithTheCaller) {
 }
 
 TEST_F(BufferCacheTest, UninitialisedCacheRefusesWorkAndInitOnlyOnce) {
-  IVfsBufferCache* fresh = Make<IVfsBufferCache>();
+  Owned<IVfsBufferCache> fresh = Make<IVfsBufferCache>();
   ASSERT_NE(fresh, nullptr);
   FakeBuffer* buffer = NewBuffer(1);
   // Not 0, which would be taken for a file handle.
   EXPECT_EQ(fresh->Insert("x", kMount, 0, buffer), kInvalidHandle);
   EXPECT_EQ(fresh->GetId(), kInvalidHandle);
   EXPECT_EQ(fresh->Clear(), 1);
-  EXPECT_EQ(fresh->Init(nullptr, mapper_, 0), 0);
-  EXPECT_EQ(fresh->Init(alloc_, nullptr, 0), 0);
-  EXPECT_EQ(fresh->Init(alloc_, mapper_, 0), 1);
-  EXPECT_EQ(fresh->Init(alloc_, mapper_, 0), 0);
-  fresh->Destroy();
+  EXPECT_EQ(fresh->Init(nullptr, mapper_.get(), 0), 0);
+  EXPECT_EQ(fresh->Init(alloc_.get(), nullptr, 0), 0);
+  EXPECT_EQ(fresh->Init(alloc_.get(), mapper_.get(), 0), 1);
+  EXPECT_EQ(fresh->Init(alloc_.get(), mapper_.get(), 0), 0);
+  fresh.reset();
   EXPECT_FALSE(buffer->destroyed);
 }
 
 TEST_F(BufferCacheTest, CreateBufferCacheInitialisesOrReports) {
   CaptureSink own;
-  IVfsBufferCache* made = korvo::vfs::CreateBufferCache(alloc_, mapper_, 0, &own);
+  Owned<IVfsBufferCache> made(korvo::vfs::CreateBufferCache(alloc_.get(), mapper_.get(), 0, &own));
   ASSERT_NE(made, nullptr);
   EXPECT_NE(made->GetId(), kInvalidHandle);
-  made->Destroy();
-  EXPECT_EQ(korvo::vfs::CreateBufferCache(alloc_, nullptr, 0, &own), nullptr);
+  made.reset();
+  EXPECT_EQ(korvo::vfs::CreateBufferCache(alloc_.get(), nullptr, 0, &own), nullptr);
   control_->create = [](uint32_t, const char*) { return static_cast<korvo::IComponent*>(nullptr); };
-  EXPECT_EQ(korvo::vfs::CreateBufferCache(alloc_, mapper_, 0, &own), nullptr);
+  EXPECT_EQ(korvo::vfs::CreateBufferCache(alloc_.get(), mapper_.get(), 0, &own), nullptr);
   EXPECT_EQ(Shapes(own.lines),
             (std::vector<std::string>{ErrorShape("buffercache", "buffercache interface init failed"),
                                       ErrorShape("buffercache", "buffercache interface create error")}));
@@ -288,11 +289,12 @@ TEST_F(BufferCacheTest, ThreadsInsertAndReleaseTheirOwnFiles) {
 }
 
 TEST_F(BufferCacheTest, RealBuffersFromTheLibraryAreReleasedWithTheCache) {
-  IVfsBuffer* real = korvo::vfs::CreateBuffer(32, nullptr);
+  Owned<IVfsBuffer> real(korvo::vfs::CreateBuffer(32, nullptr));
   ASSERT_NE(real, nullptr);
   mapper_->AddMapping("real.bin", kMount, 5);
-  VfsHandle file = cache_->Insert("real.bin", kMount, 5, real);
+  VfsHandle file = cache_->Insert("real.bin", kMount, 5, real.get());
   ASSERT_NE(file, kInvalidHandle);
+  real.release();  // the cache's now
   EXPECT_EQ(cache_->GetBuffer(file)->GetSize(), 32);
   // The teardown's check that nothing is left alive covers the buffer.
 }

@@ -21,12 +21,12 @@ class BufferTest : public VfsTest {
     ASSERT_NE(buffer_, nullptr);
   }
   void TearDown() override {
-    if (buffer_) buffer_->Destroy();
+    buffer_.reset();
     EXPECT_EQ(korvo::KorvoDllCanUnloadNow(), 1);
     VfsTest::TearDown();
   }
 
-  IVfsBuffer* buffer_ = nullptr;
+  korvo::vfs::Owned<IVfsBuffer> buffer_;
 };
 
 TEST_F(BufferTest, InitTakesSizeAndCapacityWithinEachOther) {
@@ -104,11 +104,11 @@ TEST_F(BufferTest, SetSizeClampsAndReportsFailure) {
 
 TEST_F(BufferTest, CreateBufferGivesSizeEqualToCapacityOrReports) {
   CaptureSink own;
-  IVfsBuffer* made = korvo::vfs::CreateBuffer(16, &own);
+  korvo::vfs::Owned<IVfsBuffer> made(korvo::vfs::CreateBuffer(16, &own));
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->GetSize(), 16);
   EXPECT_EQ(made->GetCapacity(), 16);
-  made->Destroy();
+  made.reset();
 
   EXPECT_EQ(korvo::vfs::CreateBuffer(-1, &own), nullptr);
   EXPECT_EQ(korvo::KorvoDllCanUnloadNow(), 0);  // only the fixture's buffer is left

@@ -32,12 +32,12 @@ class FileMapperTest : public VfsTest {
     ASSERT_NE(mapper_, nullptr);
   }
   void TearDown() override {
-    if (mapper_) mapper_->Destroy();
+    mapper_.reset();
     EXPECT_EQ(korvo::KorvoDllCanUnloadNow(), 1);
     VfsTest::TearDown();
   }
 
-  IVfsFileMapper* mapper_ = nullptr;
+  korvo::vfs::Owned<IVfsFileMapper> mapper_;
 };
 
 TEST_F(FileMapperTest, NamesFoldOnlyAsciiLettersAndTheLatestRegistrationWins) {
@@ -169,10 +169,10 @@ TEST_F(FileMapperTest, BadArgumentsAreRefusedWithParamError) {
 
 TEST_F(FileMapperTest, CreationReportsAMissingComponent) {
   CaptureSink own;
-  IVfsFileMapper* made = korvo::vfs::CreateFileMapper(&own);
+  korvo::vfs::Owned<IVfsFileMapper> made(korvo::vfs::CreateFileMapper(&own));
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->GetComponentID(), 263u);
-  made->Destroy();
+  made.reset();
   control_->create = [](uint32_t, const char*) { return static_cast<korvo::IComponent*>(nullptr); };
   EXPECT_EQ(korvo::vfs::CreateFileMapper(&own), nullptr);
   EXPECT_EQ(Shapes(own.lines), std::vector<std::string>{ErrorShape("filemapper", "create filemapper interface fail!")});
@@ -202,7 +202,7 @@ TEST_F(FileMapperTest, ListingIsSharedOrderedAndSurvivesRemovalBehindIt) {
   EXPECT_STREQ(mapper_->NextMappedName(), "d.txt");
 
   // Another mapper continues the same listing.
-  IVfsFileMapper* other = Make<IVfsFileMapper>();
+  const korvo::vfs::Owned<IVfsFileMapper> other = Make<IVfsFileMapper>();
   ASSERT_NE(other, nullptr);
   other->AddMapping("dz.txt", 2, 0);
   other->AddMapping("f.txt", 2, 0);
@@ -212,7 +212,6 @@ TEST_F(FileMapperTest, ListingIsSharedOrderedAndSurvivesRemovalBehindIt) {
   // Bytes order as unsigned: beyond ASCII comes after z.
   EXPECT_STREQ(other->NextMappedName(), "\xE4.txt");
   EXPECT_EQ(other->NextMappedName(), nullptr);
-  other->Destroy();
 
   // At the end for good.
   mapper_->AddMapping("z.txt", 1, 0);

@@ -38,8 +38,8 @@ TEST_F(ManagerTest, InitBuildsThePartsAndRegistersPacks) {
   EXPECT_NE(manager_->GetPackBufferCache(), manager_->GetLocalBufferCache());
   EXPECT_EQ(manager_->GetKeepCase(), 1);
   // Registry route: the same object for every request.
-  auto* again = Make<korvo::vfs::IVfsFileSystemManager>();
-  EXPECT_EQ(again, manager_);
+  const auto again = Make<korvo::vfs::IVfsFileSystemManager>();  // its Destroy leaves the singleton alive
+  EXPECT_EQ(again.get(), manager_.get());
 }
 
 TEST_F(ManagerTest, MountTakesDirectoriesAndRegisteredFilesOnly) {

@@ -23,7 +23,7 @@ class HandleAllocTest : public VfsTest {
     ASSERT_NE(alloc_, nullptr);
   }
   void TearDown() override {
-    if (alloc_) alloc_->Destroy();
+    alloc_.reset();
     EXPECT_EQ(korvo::KorvoDllCanUnloadNow(), 1);
     VfsTest::TearDown();
   }
@@ -33,7 +33,7 @@ class HandleAllocTest : public VfsTest {
     return out;
   }
 
-  IVfsHandleAllocator* alloc_ = nullptr;
+  korvo::vfs::Owned<IVfsHandleAllocator> alloc_;
 };
 
 TEST_F(HandleAllocTest, NewAllocatorCountsUpFromZero) {
@@ -106,11 +106,11 @@ TEST_F(HandleAllocTest, ThreadsGetDistinctHandles) {
 
 TEST_F(HandleAllocTest, CreationGoesThroughTheFactory) {
   CaptureSink own;
-  IVfsHandleAllocator* made = korvo::vfs::CreateHandleAllocator(&own);
+  korvo::vfs::Owned<IVfsHandleAllocator> made(korvo::vfs::CreateHandleAllocator(&own));
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(control_->requests.back().first, 261u);
   EXPECT_EQ(made->AllocHandle(), 0);
-  made->Destroy();
+  made.reset();
   EXPECT_TRUE(own.lines.empty());
 
   control_->create = [](uint32_t, const char*) { return static_cast<korvo::IComponent*>(nullptr); };

@@ -1,4 +1,7 @@
-// local_file_system_test.cpp -- the local file system (258) alone: names under mounts, roots edited, searches.
+// local_file_system_test.cpp -- the local file system (258) alone: names under mounts, and what its roots do as native directories.
+//
+// What it promises of a root as the pack file system does is in
+// file_system_contract_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,13 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "buffer.h"
-#include "local_file_system.h"
-#include "zlib_filter.h"
+#include "file_system_fixture.h"
 #include "korvo/platform/file.h"
 #include "korvo/vfs/file_system.h"
-#include "korvo_test/temp_dir.h"
-#include "vfs_fixture.h"
+#include "korvo/vfs/owned.h"
+#include "local_file_system.h"
+#include "zlib_filter.h"
 
 namespace korvo_test {
 namespace {
@@ -24,6 +26,7 @@ using korvo::vfs::IRWFilter;
 using korvo::vfs::IVfsBuffer;
 using korvo::vfs::IVfsFileSystem;
 using korvo::vfs::kInvalidHandle;
+using korvo::vfs::Owned;
 using korvo::vfs::kAttrAbsent;
 using korvo::vfs::kAttrDirectory;
 using korvo::vfs::kAttrFile;
@@ -41,74 +44,7 @@ std::string Backslashed(std::string path) {
   return path;
 }
 
-class LocalFsTest : public VfsTest {
- protected:
-  void SetUp() override {
-    VfsTest::SetUp();
-    fs_ = Make();
-    ASSERT_NE(fs_, nullptr);
-    ASSERT_EQ(fs_->Init(nullptr), 1);
-  }
-  void TearDown() override {
-    if (fs_) fs_->Destroy();
-    VfsTest::TearDown();
-  }
-
-  IVfsFileSystem* Make() {
-    return static_cast<IVfsFileSystem*>(Create(static_cast<int32_t>(IVfsFileSystem::kComponentIdLocal)));
-  }
-
-  static IVfsBuffer* Buf(const std::string& text) {
-    IVfsBuffer* b = korvo::vfs::CreateBuffer(static_cast<int32_t>(text.size()), nullptr);
-    if (b && !text.empty()) std::memcpy(b->GetData(), text.data(), text.size());
-    return b;
-  }
-  static std::string Text(IVfsBuffer* b) {
-    return b ? std::string(reinterpret_cast<const char*>(b->GetData()), static_cast<size_t>(b->GetSize()))
-             : std::string("<null>");
-  }
-
-  // The content of the file opened by name, "<none>" when it does not open.
-  std::string Opened(const std::string& name, int32_t flags = 0) {
-    const VfsHandle file = fs_->OpenFile(name.c_str(), flags);
-    if (file == kInvalidHandle) return "<none>";
-    const std::string s = Text(fs_->GetFileBuffer(file));
-    fs_->CloseFile(file);
-    return s;
-  }
-  VfsHandle Root(const std::string& directory, int32_t mode) {
-    const VfsHandle root = fs_->OpenPack(directory.c_str(), mode);
-    EXPECT_NE(root, kInvalidHandle);
-    return root;
-  }
-  int32_t Write(VfsHandle root, const std::string& path, const std::string& content) {
-    IVfsBuffer* b = Buf(content);
-    const int32_t result = fs_->WriteFile(root, path.c_str(), b);
-    b->Destroy();
-    return result;
-  }
-  std::string Read(VfsHandle root, const std::string& path) {
-    IVfsBuffer* b = fs_->ReadFile(root, path.c_str());
-    const std::string s = Text(b);
-    if (b) b->Destroy();
-    return s;
-  }
-  // Every file the search reports, in order.
-  std::vector<std::string> Search(VfsHandle root, const std::string& start, bool recursive, bool relative = false) {
-    std::vector<std::string> found;
-    const VfsHandle find = fs_->FindFirst(root, start.c_str(), recursive);
-    if (find == kInvalidHandle) return found;
-    EXPECT_EQ(fs_->GetFindPack(find), root);
-    do found.push_back(relative ? fs_->GetFindRelativeName(find) : fs_->GetFindPath(find));
-    while (fs_->FindNext(find));
-    EXPECT_EQ(fs_->FindNext(find), 0) << "stays at the end";
-    EXPECT_EQ(fs_->FindClose(find), 1);
-    return found;
-  }
-
-  TempDir dir_;
-  IVfsFileSystem* fs_ = nullptr;
-};
+using LocalFsTest = FileSystemTest<IVfsFileSystem::kComponentIdLocal>;
 
 // ---- names under mounts ----
 
@@ -275,84 +211,25 @@ TEST_F(LocalFsTest, LocatePathGivesThePlatformAttributes) {
 
 // ---- roots ----
 
-TEST_F(LocalFsTest, WriteMakesDirectoriesAndAShorterRewriteLeavesExactlyTheNewBytes) {
+TEST_F(LocalFsTest, WritesLandAsNativeFilesWithExactlyTheirBytes) {
   const VfsHandle root = Root(dir_.path() + "/", kOpenExisting);
   EXPECT_EQ(Write(root, "a\\b/c.txt", "a long first content"), 1);
   EXPECT_EQ(ReadFile(dir_ / "a/b/c.txt"), "a long first content");
   EXPECT_EQ(Write(root, "a\\b\\c.txt", "short"), 1);
   EXPECT_EQ(ReadFile(dir_ / "a/b/c.txt"), "short");
-  EXPECT_EQ(Read(root, "a/b/c.txt"), "short");
   EXPECT_EQ(Write(root, "a\\b\\c.txt", ""), 1) << "an empty file";
   EXPECT_TRUE(fs::exists(dir_ / "a/b/c.txt"));
-  EXPECT_EQ(Read(root, "a\\b\\c.txt"), "");
-  EXPECT_EQ(Read(root, "a\\b\\missing.txt"), "<null>");
-  EXPECT_EQ(Read(root, "a\\b"), "<null>") << "a directory";
+  EXPECT_EQ(ReadFile(dir_ / "a/b/c.txt"), "");
+  EXPECT_EQ(Read(root, "a\\b"), "<null>") << "a directory, named without its backslash";
 }
 
-TEST_F(LocalFsTest, WriteFailsWhereAFileStandsInTheWay) {
-  dir_.Write("f", "file");
-  const VfsHandle root = Root(dir_.path(), kOpenOrCreate);
-  EXPECT_EQ(Write(root, "f\\x.txt", "x"), 0);
-  EXPECT_EQ(Write(root, "d\\", "x"), 0) << "a path naming a directory";
-  EXPECT_EQ(ReadFile(dir_ / "f"), "file");
-}
-
-TEST_F(LocalFsTest, ReadOnlyRootRefusesEveryChangeAndLeavesTheFiles) {
-  dir_.Write("keep.txt", "kept");
-  dir_.Write("tree/x.txt", "x");
-  dir_.Write("src/s.txt", "s");
-  const VfsHandle root = Root(dir_.path(), kOpenReadOnly);
-  const VfsHandle source = Root(dir_ / "src", kOpenReadOnly);
-  EXPECT_EQ(fs_->DeleteFile(root, "keep.txt"), 0);
-  EXPECT_EQ(fs_->DeleteDir(root, "tree"), 0);
-  EXPECT_EQ(Write(root, "keep.txt", "changed"), 0);
-  EXPECT_EQ(fs_->CreatePath(root, "new\\dir\\"), 0);
-  EXPECT_EQ(fs_->CopyFile(source, "s.txt", root, "copy.txt"), 0);
-  EXPECT_EQ(ReadFile(dir_ / "keep.txt"), "kept");
-  EXPECT_TRUE(fs::exists(dir_ / "tree/x.txt"));
-  EXPECT_FALSE(fs::exists(dir_ / "new"));
-  EXPECT_FALSE(fs::exists(dir_ / "copy.txt"));
-  EXPECT_EQ(Read(root, "keep.txt"), "kept") << "reading is allowed";
-}
-
-TEST_F(LocalFsTest, DeleteFileRemovesFilesOnly) {
-  dir_.Write("x.txt", "x");
-  dir_.Write("d/y.txt", "y");
-  const VfsHandle root = Root(dir_.path(), kOpenExisting);
-  EXPECT_EQ(fs_->DeleteFile(root, "x.txt"), 1);
-  EXPECT_FALSE(fs::exists(dir_ / "x.txt"));
-  EXPECT_EQ(fs_->DeleteFile(root, "x.txt"), 0);
-  EXPECT_EQ(fs_->DeleteFile(root, "d"), 0);
-  EXPECT_TRUE(fs::exists(dir_ / "d/y.txt"));
-}
-
-TEST_F(LocalFsTest, DeleteDirRemovesTheWholeTreeHiddenEntriesIncluded) {
-  dir_.Write("keep.txt", "keep");
-  dir_.Write("t/a.txt", "a");
-  dir_.Write("t/.hidden", "h");
-  dir_.Write("t/s/b.txt", "b");
-  dir_.Write("t/s/deep/c.txt", "c");
-  dir_.Write("t/.git/config", "g");
-  fs::create_directories(dir_ / "t/empty");
-  const VfsHandle root = Root(dir_.path(), kOpenExisting);
-  EXPECT_EQ(fs_->DeleteDir(root, "t\\"), 1);
-  EXPECT_FALSE(fs::exists(dir_ / "t"));
-  EXPECT_EQ(ReadFile(dir_ / "keep.txt"), "keep");
-  EXPECT_EQ(fs_->DeleteDir(root, "t"), 0) << "gone";
-  EXPECT_EQ(fs_->DeleteDir(root, "keep.txt"), 0) << "a file is not a directory";
-  EXPECT_TRUE(fs::exists(dir_ / "keep.txt"));
-}
-
-TEST_F(LocalFsTest, DeleteDirOfTheRootItselfEmptiesItAndKeepsItOpen) {
+TEST_F(LocalFsTest, DeleteDirOfTheRootItselfKeepsItsNativeDirectory) {
   TempDir other;
   other.Write("x.txt", "x");
   other.Write("s/y.txt", "y");
   const VfsHandle root = Root(other.path(), kOpenCreateAlways);
   EXPECT_EQ(fs_->DeleteDir(root, "\\"), 1);
   EXPECT_TRUE(fs::is_directory(other.path()));
-  EXPECT_TRUE(fs::is_empty(other.path()));
-  EXPECT_EQ(Write(root, "again.txt", "again"), 1);
-  EXPECT_EQ(fs_->DeleteDir(root, ""), 1);
   EXPECT_TRUE(fs::is_empty(other.path()));
 }
 
@@ -372,28 +249,21 @@ TEST_F(LocalFsTest, DeleteDirRemovesLinksWithoutFollowingThem) {
   EXPECT_EQ(ReadFile(outside / "more/data.txt"), "data");
 }
 
-TEST_F(LocalFsTest, GetAttributesTellsDirectoryFileAndAbsent) {
+// Native directories are known with or without their trailing separator;
+// the root's own directory is one.
+TEST_F(LocalFsTest, GetAttributesKnowsADirectoryWithoutItsBackslash) {
   dir_.Write("d/x.txt", "x");
   const VfsHandle root = Root(dir_.path(), kOpenReadOnly);
   EXPECT_EQ(fs_->GetAttributes(root, "d"), kAttrDirectory);
-  EXPECT_EQ(fs_->GetAttributes(root, "d\\"), kAttrDirectory);
   EXPECT_EQ(fs_->GetAttributes(root, ""), kAttrDirectory) << "the root's own directory";
-  EXPECT_EQ(fs_->GetAttributes(root, "d/x.txt"), kAttrFile);
-  EXPECT_EQ(fs_->GetAttributes(root, "d\\missing"), kAttrAbsent);
-  EXPECT_EQ(fs_->GetAttributes(root + 100, "d"), kAttrAbsent);
 }
 
-TEST_F(LocalFsTest, CreatePathMakesTheDirectoriesUpToTheLastBackslash) {
-  dir_.Write("file", "f");
+TEST_F(LocalFsTest, CreatePathMakesDirectoriesButNoFile) {
   const VfsHandle root = Root(dir_.path(), kOpenOrCreate);
   EXPECT_EQ(fs_->CreatePath(root, "a\\b\\c.txt"), 1);
   EXPECT_TRUE(fs::is_directory(dir_ / "a/b"));
   EXPECT_FALSE(fs::exists(dir_ / "a/b/c.txt"));
-  EXPECT_EQ(fs_->CreatePath(root, "x/y/"), 1);
-  EXPECT_TRUE(fs::is_directory(dir_ / "x/y"));
-  EXPECT_EQ(fs_->CreatePath(root, "a\\b\\"), 1) << "already there";
-  EXPECT_EQ(fs_->CreatePath(root, "file\\z\\"), 0) << "a file in the way";
-  EXPECT_EQ(fs_->CreatePath(root + 100, "q\\"), 0);
+  EXPECT_EQ(fs_->CreatePath(root + 100, "q\\"), 0) << "unknown root";
 }
 
 TEST_F(LocalFsTest, OpenRootOfAMissingDirectoryWorksOnceWritesMakeIt) {
@@ -405,27 +275,15 @@ TEST_F(LocalFsTest, OpenRootOfAMissingDirectoryWorksOnceWritesMakeIt) {
   EXPECT_EQ(Read(root, "x.txt"), "<null>");
 }
 
-TEST_F(LocalFsTest, CopyFileBetweenRoots) {
+TEST_F(LocalFsTest, CopyFileOverwritesAReadOnlyTarget) {
   dir_.Write("src/s.txt", "source");
-  dir_.Write("src/t.bin", "other");
-  fs::create_directories(dir_ / "dst/into");
   const std::string readonly = dir_.Write("dst/ro.txt", "old read-only content");
   fs::permissions(readonly, fs::perms::owner_read | fs::perms::group_read);
   const VfsHandle source = Root(dir_ / "src", kOpenReadOnly);
   const VfsHandle target = Root(dir_ / "dst", kOpenExisting);
-  EXPECT_EQ(fs_->CopyFile(source, "s.txt", target, "new\\dirs\\copy.txt"), 1);
-  EXPECT_EQ(ReadFile(dir_ / "dst/new/dirs/copy.txt"), "source");
-  EXPECT_EQ(fs_->CopyFile(source, "s.txt", target, "into"), 1) << "a directory gets the source's name";
-  EXPECT_EQ(ReadFile(dir_ / "dst/into/s.txt"), "source");
-  EXPECT_EQ(fs_->CopyFile(source, "t.bin", target, "made\\"), 1);
-  EXPECT_EQ(ReadFile(dir_ / "dst/made/t.bin"), "other");
-  EXPECT_EQ(fs_->CopyFile(source, "s.txt", target, "ro.txt"), 1) << "a read-only target is overwritten";
+  EXPECT_EQ(fs_->CopyFile(source, "s.txt", target, "ro.txt"), 1);
   EXPECT_EQ(ReadFile(readonly), "source");
   EXPECT_EQ(kp_file_attributes(readonly.c_str()) & KP_FILE_ATTR_READONLY, 0u);
-  EXPECT_EQ(fs_->CopyFile(source, "missing.txt", target, "m.txt"), 0);
-  EXPECT_FALSE(fs::exists(dir_ / "dst/m.txt"));
-  EXPECT_EQ(fs_->CopyFile(target, "ro.txt", source, "x.txt"), 0) << "target root opened read only";
-  EXPECT_FALSE(fs::exists(dir_ / "src/x.txt"));
 }
 
 TEST_F(LocalFsTest, CopyFileOntoItselfLeavesItWhole) {
@@ -479,41 +337,17 @@ class LocalFsSearch : public LocalFsTest {
   VfsHandle root_ = kInvalidHandle;
 };
 
-TEST_F(LocalFsSearch, RecursiveSearchVisitsDirectoriesBreadthFirst) {
+// Files whose names start with a dot are found; directories whose names
+// do are kept out of sight.
+TEST_F(LocalFsSearch, DotFilesAreFoundAndDotDirectoriesSkipped) {
   const std::vector<std::string> relative = Search(root_, "start", true, true);
   EXPECT_TRUE(BreadthFirst(relative)) << ::testing::PrintToString(relative);
   EXPECT_EQ(Set(relative),
             (std::set<std::string>{"a.txt", "b.txt", ".dotfile", "s1\\c.txt", "s2\\e.txt", "s1\\t\\d.txt"}));
   EXPECT_EQ(relative.size(), 6u) << "each file once";
-  const std::vector<std::string> paths = Search(root_, "\\start\\", true);
-  EXPECT_EQ(Set(paths), (std::set<std::string>{"start\\a.txt", "start\\b.txt", "start\\.dotfile", "start\\s1\\c.txt",
-                                               "start\\s2\\e.txt", "start\\s1\\t\\d.txt"}));
-  // The search's paths are what the root's operations take.
-  for (const std::string& path : paths) EXPECT_NE(Read(root_, path), "<null>") << path;
-}
-
-TEST_F(LocalFsSearch, FlatSearchStaysInItsDirectory) {
   EXPECT_EQ(Set(Search(root_, "start/", false, true)), (std::set<std::string>{"a.txt", "b.txt", ".dotfile"}));
   EXPECT_EQ(Search(root_, "", false), (std::vector<std::string>{"top.txt"}));
-  EXPECT_EQ(Search(root_, "start\\s1\\t", false), (std::vector<std::string>{"start\\s1\\t\\d.txt"}));
-}
-
-TEST_F(LocalFsSearch, NothingToFindGivesNoSearch) {
   EXPECT_EQ(fs_->FindFirst(root_, "start\\empty", 1), kInvalidHandle);
-  EXPECT_EQ(fs_->FindFirst(root_, "missing", 1), kInvalidHandle);
-  EXPECT_EQ(fs_->FindFirst(root_ + 100, "", 1), kInvalidHandle);
-}
-
-TEST_F(LocalFsSearch, ClosingTheRootEndsItsSearches) {
-  const VfsHandle find = fs_->FindFirst(root_, "start", 1);
-  ASSERT_NE(find, kInvalidHandle);
-  EXPECT_NE(fs_->GetFindPath(find), nullptr);
-  EXPECT_EQ(fs_->ClosePack(root_), 1);
-  EXPECT_EQ(fs_->FindNext(find), 0);
-  EXPECT_EQ(fs_->GetFindPath(find), nullptr);
-  EXPECT_EQ(fs_->GetFindRelativeName(find), nullptr);
-  EXPECT_EQ(fs_->GetFindPack(find), kInvalidHandle);
-  EXPECT_EQ(fs_->FindClose(find), 0);
 }
 
 TEST_F(LocalFsSearch, ALoopOfLinksEnds) {
@@ -526,7 +360,8 @@ TEST_F(LocalFsSearch, ALoopOfLinksEnds) {
 // ---- filters, head info, creation ----
 
 TEST_F(LocalFsTest, FiltersAreKeptAndAnyUnregisteredExtensionGivesTheDefault) {
-  IRWFilter* zlib = korvo::vfs::CreateZlibFilter(&sink_);
+  const Owned<IRWFilter> zlib_owner(korvo::vfs::CreateZlibFilter(&sink_));
+  IRWFilter* zlib = zlib_owner.get();
   ASSERT_NE(zlib, nullptr);
   EXPECT_EQ(fs_->GetFilter("a.txt"), nullptr) << "no default filter of its own";
   EXPECT_EQ(fs_->RegisterFilter("", zlib), 1);
@@ -540,9 +375,7 @@ TEST_F(LocalFsTest, FiltersAreKeptAndAnyUnregisteredExtensionGivesTheDefault) {
   const VfsHandle root = Root(dir_.path(), kOpenExisting);
   EXPECT_EQ(Write(root, "x.txt", "plain bytes"), 1);
   EXPECT_EQ(ReadFile(dir_ / "x.txt"), "plain bytes");
-  fs_->Destroy();
-  fs_ = nullptr;
-  zlib->Destroy();
+  fs_.reset();  // before the filter it was given
 }
 
 TEST_F(LocalFsTest, HeadInfoSucceedsWithoutTouchingAnything) {
@@ -562,7 +395,7 @@ TEST_F(LocalFsTest, HeadInfoSucceedsWithoutTouchingAnything) {
 }
 
 TEST_F(LocalFsTest, CreationFunctionMakesAnInitialisedComponentThatOwnsItsParts) {
-  IVfsFileSystem* made = korvo::vfs::CreateLocalFileSystem(nullptr, &sink_);
+  Owned<IVfsFileSystem> made(korvo::vfs::CreateLocalFileSystem(nullptr, &sink_));
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->GetComponentID(), IVfsFileSystem::kComponentIdLocal);
   EXPECT_EQ(made->OwnsFileMapper(), 1);
@@ -573,7 +406,7 @@ TEST_F(LocalFsTest, CreationFunctionMakesAnInitialisedComponentThatOwnsItsParts)
   EXPECT_NE(made->MountPack(dir_.path().c_str(), ""), kInvalidHandle);
   const VfsHandle file = made->OpenFile("x.txt", 0);
   EXPECT_NE(file, kInvalidHandle);
-  made->Destroy();  // with the file still open
+  made.reset();  // with the file still open
   EXPECT_TRUE(sink_.lines.empty());
 }
 
@@ -582,11 +415,12 @@ TEST_F(LocalFsTest, CreationFunctionMakesAnInitialisedComponentThatOwnsItsParts)
 // Every operation fails on a component that has not been initialised.
 TEST_F(LocalFsTest, EverythingFailsBeforeInit) {
   dir_.Write("x.txt", "x");
-  IVfsFileSystem* raw = Make();
+  const Owned<IVfsFileSystem> raw = Make();
   ASSERT_NE(raw, nullptr);
   const std::string where = dir_.path();
   const char* path = where.c_str();
-  IVfsBuffer* content = Buf("x");
+  const Owned<IVfsBuffer> owned_content = Buf("x");
+  IVfsBuffer* content = owned_content.get();
   uint32_t a = 0, b = 0;
   EXPECT_EQ(raw->MountPack(path, ""), kInvalidHandle);
   EXPECT_EQ(raw->OpenFile("x.txt", 0), kInvalidHandle);
@@ -615,15 +449,14 @@ TEST_F(LocalFsTest, EverythingFailsBeforeInit) {
   EXPECT_EQ(raw->LocatePath(path), kLocateAbsent);
   EXPECT_EQ(raw->OwnsFileMapper(), 0);
   EXPECT_EQ(raw->OwnsHandleAllocator(), 0);
-  content->Destroy();
-  raw->Destroy();
   EXPECT_EQ(ReadFile(dir_ / "x.txt"), "x");
 }
 
 TEST_F(LocalFsTest, InvalidHandlesAndNullPathsFail) {
   dir_.Write("x.txt", "x");
   const VfsHandle root = Root(dir_.path(), kOpenCreateAlways);
-  IVfsBuffer* content = Buf("x");
+  const Owned<IVfsBuffer> owned_content = Buf("x");
+  IVfsBuffer* content = owned_content.get();
   EXPECT_EQ(fs_->MountPack(nullptr, ""), kInvalidHandle);
   EXPECT_EQ(fs_->MountPack(dir_.path().c_str(), nullptr), kInvalidHandle);
   EXPECT_EQ(fs_->MountPack("", ""), kInvalidHandle);
@@ -664,7 +497,6 @@ TEST_F(LocalFsTest, InvalidHandlesAndNullPathsFail) {
   EXPECT_EQ(fs_->ReadHeadInfo(KP_INVALID_FILE, nullptr, nullptr, nullptr, 0), 0);
   EXPECT_EQ(fs_->WriteHeadInfo(KP_INVALID_FILE, 0, 0, nullptr), 0);
   EXPECT_EQ(fs_->LocatePath(nullptr), kLocateAbsent);
-  content->Destroy();
   EXPECT_EQ(ReadFile(dir_ / "x.txt"), "x");
   EXPECT_FALSE(sink_.lines.empty());
   for (const std::string& line : Reported())

@@ -9,6 +9,7 @@
 
 #include "buffer.h"
 #include "korvo/vfs/file_system_manager.h"
+#include "korvo/vfs/owned.h"
 #include "korvo_test/temp_dir.h"
 #include "vfs_fixture.h"
 
@@ -18,14 +19,14 @@ class ManagerTest : public VfsTest {
  protected:
   void SetUp() override {
     VfsTest::SetUp();
-    manager_ = Make<korvo::vfs::IVfsFileSystemManager>();
+    manager_.reset(Make<korvo::vfs::IVfsFileSystemManager>().release());
     ASSERT_NE(manager_, nullptr);
     ASSERT_EQ(manager_->Init(), 1);
   }
   void TearDown() override {
     // A singleton: only a forced release ends it, so that the next test
     // starts from a new one.
-    if (manager_) manager_->Release(1);
+    manager_.reset();
     VfsTest::TearDown();
   }
 
@@ -36,19 +37,16 @@ class ManagerTest : public VfsTest {
 
   // The bytes stored, as the file system reports them (0 on failure).
   int32_t Write(korvo::vfs::VfsHandle root, const char* path, const std::string& text) {
-    korvo::vfs::IVfsBuffer* buffer = korvo::vfs::CreateBuffer(static_cast<int32_t>(text.size()), nullptr);
+    const korvo::vfs::Owned<korvo::vfs::IVfsBuffer> buffer(
+        korvo::vfs::CreateBuffer(static_cast<int32_t>(text.size()), nullptr));
     if (!buffer) return 0;
     std::copy(text.begin(), text.end(), buffer->GetData());
-    const int32_t written = manager_->WriteFile(root, path, buffer);
-    buffer->Destroy();
-    return written > 0 ? 1 : 0;
+    return manager_->WriteFile(root, path, buffer.get()) > 0 ? 1 : 0;
   }
 
   std::string Read(korvo::vfs::VfsHandle root, const char* path) {
-    korvo::vfs::IVfsBuffer* buffer = manager_->ReadFile(root, path);
-    const std::string text = Text(buffer);
-    if (buffer) buffer->Destroy();
-    return text;
+    const korvo::vfs::Owned<korvo::vfs::IVfsBuffer> buffer(manager_->ReadFile(root, path));
+    return Text(buffer.get());
   }
 
   // The content of the file the name opens, "" when it does not open.
@@ -72,7 +70,7 @@ class ManagerTest : public VfsTest {
   }
 
   TempDir dir_;
-  korvo::vfs::IVfsFileSystemManager* manager_ = nullptr;
+  korvo::vfs::OwnedSingleton<korvo::vfs::IVfsFileSystemManager> manager_;
 };
 
 }  // namespace korvo_test

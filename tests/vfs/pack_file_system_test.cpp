@@ -1,4 +1,7 @@
-// pack_file_system_test.cpp -- the pack file system (259): mounting and opening by name, editing packs, searches, damage.
+// pack_file_system_test.cpp -- the pack file system (259): mounting and opening by name, what packs add to editing, damage.
+//
+// What it promises of a root as the local file system does is in
+// file_system_contract_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,13 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "buffer.h"
-#include "zlib_filter.h"
+#include "file_system_fixture.h"
 #include "korvo/platform/file.h"
 #include "korvo/vfs/file_system.h"
-#include "korvo_test/temp_dir.h"
+#include "korvo/vfs/owned.h"
 #include "pack_test_support.h"
-#include "vfs_fixture.h"
+#include "zlib_filter.h"
 
 namespace korvo_test {
 namespace {
@@ -24,6 +26,7 @@ using korvo::vfs::IRWFilter;
 using korvo::vfs::IVfsBuffer;
 using korvo::vfs::IVfsFileSystem;
 using korvo::vfs::kInvalidHandle;
+using korvo::vfs::Owned;
 using korvo::vfs::kAttrAbsent;
 using korvo::vfs::kAttrDirectory;
 using korvo::vfs::kAttrFile;
@@ -60,55 +63,19 @@ void WriteNative(const std::string& path, const std::vector<uint8_t>& bytes) {
                                               static_cast<std::streamsize>(bytes.size()));
 }
 
-class PackFsTest : public VfsTest {
+class PackFsTest : public FileSystemTest<IVfsFileSystem::kComponentIdPack> {
  protected:
-  void SetUp() override {
-    VfsTest::SetUp();
-    fs_ = Open();
-    ASSERT_NE(fs_, nullptr);
-  }
   void TearDown() override {
-    if (fs_) fs_->Destroy();
-    for (IRWFilter* f : filters_) f->Destroy();
-    VfsTest::TearDown();
-  }
-
-  IVfsFileSystem* Open() {
-    auto* fs = static_cast<IVfsFileSystem*>(Create(static_cast<int32_t>(IVfsFileSystem::kComponentIdPack)));
-    if (fs && !fs->Init(nullptr)) {
-      fs->Destroy();
-      return nullptr;
-    }
-    return fs;
+    fs_.reset();  // before the filters it was given
+    filters_.clear();
+    FileSystemTest::TearDown();
   }
 
   IRWFilter* Zlib() {
-    filters_.push_back(korvo::vfs::CreateZlibFilter(&sink_));
-    return filters_.back();
+    filters_.emplace_back(korvo::vfs::CreateZlibFilter(&sink_));
+    return filters_.back().get();
   }
 
-  static IVfsBuffer* Buf(const std::string& text) {
-    IVfsBuffer* b = korvo::vfs::CreateBuffer(static_cast<int32_t>(text.size()), nullptr);
-    if (b && !text.empty()) memcpy(b->GetData(), text.data(), text.size());
-    return b;
-  }
-  static std::string Text(IVfsBuffer* b) {
-    return b ? std::string(reinterpret_cast<const char*>(b->GetData()), static_cast<size_t>(b->GetSize()))
-             : std::string("<null>");
-  }
-
-  int32_t Write(VfsHandle pack, const std::string& path, const std::string& content) {
-    IVfsBuffer* b = Buf(content);
-    int32_t n = fs_->WriteFile(pack, path.c_str(), b);
-    b->Destroy();
-    return n;
-  }
-  std::string Read(VfsHandle pack, const std::string& path) {
-    IVfsBuffer* b = fs_->ReadFile(pack, path.c_str());
-    std::string s = Text(b);
-    if (b) b->Destroy();
-    return s;
-  }
   // A new pack holding the files, in the order given.
   std::string Build(const std::string& name, const std::vector<std::pair<std::string, std::string>>& files) {
     const std::string path = dir_ / name;
@@ -118,31 +85,8 @@ class PackFsTest : public VfsTest {
     EXPECT_EQ(fs_->ClosePack(pack), 1);
     return path;
   }
-  std::string Opened(const std::string& name) {
-    VfsHandle file = fs_->OpenFile(name.c_str(), 0);
-    if (file == kInvalidHandle) return "<none>";
-    std::string s = Text(fs_->GetFileBuffer(file));
-    fs_->CloseFile(file);
-    return s;
-  }
-  std::vector<std::string> Search(VfsHandle pack, const std::string& start, bool recursive, bool relative = false) {
-    std::vector<std::string> found;
-    VfsHandle find = fs_->FindFirst(pack, start.c_str(), recursive);
-    if (find == kInvalidHandle) return found;
-    do found.push_back(relative ? fs_->GetFindRelativeName(find) : fs_->GetFindPath(find));
-    while (fs_->FindNext(find));
-    EXPECT_EQ(fs_->FindClose(find), 1);
-    return found;
-  }
-  bool ReportedContains(const std::string& text) const {
-    for (const auto& line : sink_.lines)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
 
-  TempDir dir_;
-  IVfsFileSystem* fs_ = nullptr;
-  std::vector<IRWFilter*> filters_;
+  std::vector<Owned<IRWFilter>> filters_;
 };
 
 // ---- mounting and opening by name ----
@@ -394,10 +338,9 @@ TEST_F(PackFsTest, WrittenFilesReadBackBeforeAndAfterClosing) {
 
   pack = fs_->OpenPack(path.c_str(), kOpenReadOnly);
   for (const RoundTrip& c : cases) {
-    IVfsBuffer* b = fs_->ReadFile(pack, c.path);
+    const Owned<IVfsBuffer> b(fs_->ReadFile(pack, c.path));
     ASSERT_NE(b, nullptr) << c.path;  // an empty file reads as empty, not as a failure
-    EXPECT_EQ(Text(b), c.content) << c.path;
-    b->Destroy();
+    EXPECT_EQ(Text(b.get()), c.content) << c.path;
   }
   fs_->ClosePack(pack);
   ASSERT_NE(fs_->MountPack(path.c_str(), "m"), kInvalidHandle);
@@ -459,7 +402,8 @@ TEST_F(PackFsTest, DeleteFileFreesItsBlocksForReuse) {
   EXPECT_EQ(Read(pack, "again.bin"), Noise(40000, 4));
 }
 
-TEST_F(PackFsTest, DeleteDirRemovesTheWholeTree) {
+// The removal is stored with the pack; what cannot be deleted is reported.
+TEST_F(PackFsTest, DeleteDirReportsWhatItCannotDeleteAndTheRemovalIsStored) {
   const std::string path = dir_ / "t.vfs";
   VfsHandle pack = fs_->OpenPack(path.c_str(), kOpenCreateAlways);
   for (const char* f : {"top.txt", "a\\x.txt", "a\\b\\y.txt", "a\\b\\c\\z.txt", "a\\w.txt", "e\\v.txt"})
@@ -486,7 +430,9 @@ TEST_F(PackFsTest, DeleteDirRemovesTheWholeTree) {
 
 // ---- searches ----
 
-TEST_F(PackFsTest, SearchesReportFilesBreadthFirst) {
+// A directory's files in the order the FDT holds them, its subdirectories
+// after them in the same order.
+TEST_F(PackFsTest, SearchesFollowTheOrderOfTheFdt) {
   VfsHandle pack = fs_->OpenPack((dir_ / "s.vfs").c_str(), kOpenCreateAlways);
   for (const char* f : {"r1", "d1\\f1", "d1\\e1\\g1", "d1\\f2", "d2\\h1", "r2", "d2\\k\\m1"}) Write(pack, f, f);
   fs_->CreatePath(pack, "d3\\");
@@ -497,11 +443,8 @@ TEST_F(PackFsTest, SearchesReportFilesBreadthFirst) {
   EXPECT_EQ(Search(pack, "d1\\", true, true), (std::vector<std::string>{"f1", "f2", "e1\\g1"}));
   EXPECT_EQ(fs_->FindFirst(pack, "d3", 1), kInvalidHandle);  // empty
   EXPECT_TRUE(ReportedContains("error start path not found!\n"));
-  VfsHandle find = fs_->FindFirst(pack, "", 0);
-  EXPECT_EQ(fs_->GetFindPack(find), pack);
-  EXPECT_EQ(fs_->ClosePack(pack), 1);  // ends its searches
-  EXPECT_EQ(fs_->FindNext(find), 0);
-  EXPECT_EQ(fs_->GetFindPath(find), nullptr);
+  EXPECT_EQ(fs_->FindNext(12345), 0);
+  EXPECT_TRUE(ReportedContains("error hfind not exist\n"));
 }
 
 TEST_F(PackFsTest, DeletingEndsTheSearchesOfThatPack) {
@@ -517,7 +460,9 @@ TEST_F(PackFsTest, DeletingEndsTheSearchesOfThatPack) {
 
 // ---- copies ----
 
-TEST_F(PackFsTest, CopyFileBetweenPacks) {
+// A copy under another filter is stored decoded and encoded again; the
+// failures are reported.
+TEST_F(PackFsTest, CopyFileAcrossFiltersAndItsMessages) {
   IRWFilter* none = nullptr;
   fs_->RegisterFilter("raw", none);
   VfsHandle src = fs_->OpenPack((dir_ / "src.vfs").c_str(), kOpenCreateAlways);
@@ -525,20 +470,18 @@ TEST_F(PackFsTest, CopyFileBetweenPacks) {
   const std::string text = Compressible(5000);
   Write(src, "docs\\a.txt", text);
   Write(src, "empty.txt", "");
-  fs_->CreatePath(dst, "into\\");
-  EXPECT_EQ(fs_->CopyFile(src, "docs\\a.txt", dst, "b.txt"), 1);
-  EXPECT_EQ(fs_->CopyFile(src, "docs\\a.txt", dst, "into"), 1);  // into the directory, own name
-  EXPECT_EQ(fs_->CopyFile(src, "docs\\a.txt", dst, "made\\"), 1);
+  EXPECT_EQ(fs_->CopyFile(src, "docs\\a.txt", dst, "b.txt"), 1);   // the stored bytes as they are
   EXPECT_EQ(fs_->CopyFile(src, "docs\\a.txt", dst, "as.raw"), 1);  // another filter: stored decoded
-  EXPECT_EQ(fs_->CopyFile(src, "empty.txt", dst, "empty.txt"), 1);
+  EXPECT_EQ(fs_->CopyFile(src, "empty.txt", dst, "empty.raw"), 1);
   EXPECT_EQ(fs_->CopyFile(src, "docs\\none.txt", dst, "x"), 0);
   EXPECT_TRUE(ReportedContains("error file docs\\none.txt not found\n"));
   EXPECT_EQ(fs_->CopyFile(99, "a", dst, "b"), 0);
   EXPECT_TRUE(ReportedContains("error invalid src root handle\n"));
   fs_->ClosePack(dst);
   dst = fs_->OpenPack((dir_ / "dst.vfs").c_str(), kOpenReadOnly);
-  for (const char* p : {"b.txt", "into\\a.txt", "made\\a.txt", "as.raw"}) EXPECT_EQ(Read(dst, p), text) << p;
-  EXPECT_EQ(Read(dst, "empty.txt"), "");
+  for (const char* p : {"b.txt", "as.raw"}) EXPECT_EQ(Read(dst, p), text) << p;
+  EXPECT_EQ(Read(dst, "empty.raw"), "");
+  EXPECT_LT(std::filesystem::file_size(dir_ / "dst.vfs"), 156u + 5000u + 5000u / 2) << "b.txt stays compressed";
   fs_->ClosePack(dst);
   fs_->ClosePack(src);
 }
@@ -563,12 +506,11 @@ TEST_F(PackFsTest, CompressedFdtThroughTheFilterRegisteredForIt) {
   EXPECT_EQ(Opened("dir\\one.txt"), "one");
 
   // Without the filter the same pack cannot be read.
-  IVfsFileSystem* plain = Open();
+  const Owned<IVfsFileSystem> plain = Open();
   ASSERT_NE(plain, nullptr);
   sink_.lines.clear();
   EXPECT_EQ(plain->MountPack(path.c_str(), ""), kInvalidHandle);
   EXPECT_TRUE(ReportedContains("] FDT error\n"));
-  plain->Destroy();
 }
 
 // ---- lookups and head info ----

@@ -9,6 +9,7 @@
 
 #include "vfs_error.h"
 #include "korvo/vfs/error_sink.h"
+#include "korvo/vfs/owned.h"
 #include "korvo_test/runtime_fixture.h"
 
 namespace korvo_test {
@@ -56,10 +57,12 @@ class VfsTest : public RuntimeTest {
     RuntimeTest::TearDown();
   }
 
-  // A new component through the library, as the factory would route it.
+  // A new component through the library, as the factory would route it,
+  // given back with its Destroy when the holder goes.
   template <class Interface>
-  Interface* Make() {
-    return static_cast<Interface*>(Create(static_cast<int32_t>(Interface::kComponentId)));
+  korvo::vfs::Owned<Interface> Make() {
+    return korvo::vfs::Owned<Interface>(
+        static_cast<Interface*>(Create(static_cast<int32_t>(Interface::kComponentId))));
   }
 
   std::vector<std::string> Reported() const { return Shapes(sink_.lines); }

@@ -28,12 +28,12 @@ class ZlibFilterTest : public VfsTest {
  protected:
   void SetUp() override {
     VfsTest::SetUp();
-    filter_ = korvo::vfs::CreateZlibFilter(&sink_);
+    filter_.reset(korvo::vfs::CreateZlibFilter(&sink_));
     ASSERT_NE(filter_, nullptr);
   }
   void TearDown() override {
-    for (IVfsBuffer* b : buffers_) b->Destroy();
-    if (filter_) filter_->Destroy();
+    buffers_.clear();
+    filter_.reset();
     // Everything, the filter included, was a recorded live component.
     EXPECT_EQ(korvo::KorvoDllCanUnloadNow(), 1);
     EXPECT_EQ(debug_.joined().find("not exist"), std::string::npos);
@@ -42,11 +42,11 @@ class ZlibFilterTest : public VfsTest {
 
   // A buffer of capacity bytes holding content (size = content's length).
   IVfsBuffer* Buffer(const std::string& content, int32_t capacity) {
-    IVfsBuffer* b = korvo::vfs::CreateBuffer(capacity, nullptr);
+    buffers_.emplace_back(korvo::vfs::CreateBuffer(capacity, nullptr));
+    IVfsBuffer* b = buffers_.back().get();
     EXPECT_NE(b, nullptr);
     std::memcpy(b->GetData(), content.data(), content.size());
     b->SetSize(static_cast<int32_t>(content.size()));
-    buffers_.push_back(b);
     return b;
   }
   static std::string Content(IVfsBuffer* b) {
@@ -62,8 +62,8 @@ class ZlibFilterTest : public VfsTest {
     return Content(out);
   }
 
-  IRWFilter* filter_ = nullptr;
-  std::vector<IVfsBuffer*> buffers_;
+  korvo::vfs::Owned<IRWFilter> filter_;
+  std::vector<korvo::vfs::Owned<IVfsBuffer>> buffers_;
 };
 
 TEST_F(ZlibFilterTest, RoundTripsThroughTheStoredZlibStream) {
@@ -162,11 +162,10 @@ TEST_F(ZlibFilterTest, MissingOrSharedBuffersAreParamErrors) {
 }
 
 TEST_F(ZlibFilterTest, RegistryRouteHasNoSink) {
-  IRWFilter* plain = Make<IRWFilter>();
+  const korvo::vfs::Owned<IRWFilter> plain = Make<IRWFilter>();
   ASSERT_NE(plain, nullptr);
   EXPECT_EQ(plain->PreSave(nullptr, nullptr), 0);
   EXPECT_TRUE(sink_.lines.empty());
-  plain->Destroy();
 }
 
 // Arbitrary bytes decoded into outputs of many sizes: the sanitizer build
@@ -184,15 +183,13 @@ TEST_F(ZlibFilterTest, ArbitraryBytesNeverLeaveTheBuffers) {
       if (round % 3 == 2) in.resize(gen() % in.size());
     }
     int32_t capacity = static_cast<int32_t>(gen() % 7000);
-    IVfsBuffer* src = korvo::vfs::CreateBuffer(static_cast<int32_t>(in.size()), nullptr);
-    IVfsBuffer* dst = korvo::vfs::CreateBuffer(capacity, nullptr);
+    const korvo::vfs::Owned<IVfsBuffer> src(korvo::vfs::CreateBuffer(static_cast<int32_t>(in.size()), nullptr));
+    const korvo::vfs::Owned<IVfsBuffer> dst(korvo::vfs::CreateBuffer(capacity, nullptr));
     ASSERT_TRUE(src && dst);
     if (!in.empty()) std::memcpy(src->GetData(), in.data(), in.size());
-    int32_t n = filter_->PostLoad(src, dst);
+    int32_t n = filter_->PostLoad(src.get(), dst.get());
     EXPECT_LE(n, capacity);
     EXPECT_EQ(dst->GetSize(), n > 0 ? n : capacity);
-    src->Destroy();
-    dst->Destroy();
   }
 }
 

@@ -15,6 +15,7 @@
 #include "korvo/platform/window.h"
 #include "korvo/timer.h"
 #include "korvo/vfs/file_system_manager.h"
+#include "korvo/vfs/owned.h"
 #include "commands.h"
 #include "korvo/host/factory_host.h"
 #include "korvo/host/vfs_manager_hold.h"
@@ -163,15 +164,14 @@ int DemoVfsSteps(const FactoryHost& host, const std::filesystem::path& dir, cons
   IVfsFileSystemManager* manager = hold.get();
   if (!manager) return Fail(kExitFailure, "the file system manager could not be initialised");
 
-  // The pack: a new root in mode 3, filled with the staging files read
+  // The pack: a new root always created, filled with the staging files read
   // through a directory root.
   const korvo::vfs::VfsHandle source = manager->OpenRoot(staging.string().c_str(), korvo::vfs::kOpenReadOnly);
   const korvo::vfs::VfsHandle target = manager->OpenRoot(pack.c_str(), korvo::vfs::kOpenCreateAlways);
   int stored = 0;
   for (const char* name : {"readme.txt", "maps\\level1.txt"}) {
-    korvo::vfs::IVfsBuffer* content = manager->ReadFile(source, name);
-    if (content && manager->WriteFile(target, name, content) > 0) ++stored;
-    if (content) content->Destroy();
+    const korvo::vfs::Owned<korvo::vfs::IVfsBuffer> content(manager->ReadFile(source, name));
+    if (content && manager->WriteFile(target, name, content.get()) > 0) ++stored;
   }
   manager->CloseRoot(source);
   const bool closed = manager->CloseRoot(target) != 0;
