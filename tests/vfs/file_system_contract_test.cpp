@@ -62,16 +62,6 @@ class FileSystemContract : public FileSystemTest<Roots::kComponentId> {
     const std::vector<std::string> found = this->Search(root, "", true);
     return {found.begin(), found.end()};
   }
-  // The depth of each reported name never goes down.
-  static bool BreadthFirst(const std::vector<std::string>& names) {
-    size_t depth = 0;
-    for (const std::string& name : names) {
-      const auto d = static_cast<size_t>(std::count(name.begin(), name.end(), '\\'));
-      if (d < depth) return false;
-      depth = d;
-    }
-    return true;
-  }
 };
 
 class RootNames {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -90,6 +91,16 @@ class FileSystemTest : public VfsTest {
     EXPECT_EQ(fs_->FindNext(find), 0) << "stays at the end";
     EXPECT_EQ(fs_->FindClose(find), 1);
     return found;
+  }
+  // The depth of each reported name never goes down.
+  static bool BreadthFirst(const std::vector<std::string>& names) {
+    size_t depth = 0;
+    for (const std::string& name : names) {
+      const auto d = static_cast<size_t>(std::count(name.begin(), name.end(), '\\'));
+      if (d < depth) return false;
+      depth = d;
+    }
+    return true;
   }
   bool ReportedContains(const std::string& text) const {
     for (const auto& line : sink_.lines)

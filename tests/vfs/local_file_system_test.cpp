@@ -322,16 +322,6 @@ class LocalFsSearch : public LocalFsTest {
     fs::create_directories(dir_ / "start/empty");
     root_ = Root(dir_.path(), kOpenReadOnly);
   }
-  // The depth of each reported name must not go down.
-  static bool BreadthFirst(const std::vector<std::string>& names) {
-    size_t depth = 0;
-    for (const std::string& name : names) {
-      const size_t d = static_cast<size_t>(std::count(name.begin(), name.end(), '\\'));
-      if (d < depth) return false;
-      depth = d;
-    }
-    return true;
-  }
   static std::set<std::string> Set(const std::vector<std::string>& v) { return {v.begin(), v.end()}; }
 
   VfsHandle root_ = kInvalidHandle;

@@ -289,9 +289,7 @@ VfsHandle KORVO_CALL CFileSystemManager::OpenFile(const char* name, int32_t flag
 
 IVfsBuffer* KORVO_CALL CFileSystemManager::GetFileBuffer(VfsHandle file) {
   auto guard = GuardCall("GetFileBuffer");
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  IVfsFileSystem* fs = Owner(file);
-  return fs ? fs->GetFileBuffer(file) : nullptr;
+  return Forward<IVfsBuffer*>(file, nullptr, &IVfsFileSystem::GetFileBuffer, file);
 }
 
 int32_t KORVO_CALL CFileSystemManager::CloseFile(VfsHandle file) {
@@ -394,33 +392,25 @@ int32_t KORVO_CALL CFileSystemManager::MoveFile(VfsHandle source_root, const cha
 IVfsBuffer* KORVO_CALL CFileSystemManager::ReadFile(VfsHandle root, const char* path) {
   auto guard = GuardCall("ReadFile");
   VFS_FAIL_IF(root == kInvalidHandle || !path, Sink(), kMsgParamError, nullptr);
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  IVfsFileSystem* fs = Owner(root);
-  return fs ? fs->ReadFile(root, path) : nullptr;
+  return Forward<IVfsBuffer*>(root, nullptr, &IVfsFileSystem::ReadFile, root, path);
 }
 
 int32_t KORVO_CALL CFileSystemManager::WriteFile(VfsHandle root, const char* path, IVfsBuffer* content) {
   auto guard = GuardCall("WriteFile");
   VFS_FAIL_IF(root == kInvalidHandle || !path, Sink(), kMsgParamError, 0);
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  IVfsFileSystem* fs = Owner(root);
-  return fs ? fs->WriteFile(root, path, content) : 0;
+  return Forward<int32_t>(root, 0, &IVfsFileSystem::WriteFile, root, path, content);
 }
 
 int32_t KORVO_CALL CFileSystemManager::DeleteFile(VfsHandle root, const char* path) {
   auto guard = GuardCall("DeleteFile");
   VFS_FAIL_IF(root == kInvalidHandle || !path, Sink(), kMsgParamError, 0);
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  IVfsFileSystem* fs = Owner(root);
-  return fs ? fs->DeleteFile(root, path) : 0;
+  return Forward<int32_t>(root, 0, &IVfsFileSystem::DeleteFile, root, path);
 }
 
 int32_t KORVO_CALL CFileSystemManager::DeleteDir(VfsHandle root, const char* path) {
   auto guard = GuardCall("DeleteDir");
   VFS_FAIL_IF(root == kInvalidHandle || !path, Sink(), kMsgParamError, 0);
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  IVfsFileSystem* fs = Owner(root);
-  return fs ? fs->DeleteDir(root, path) : 0;
+  return Forward<int32_t>(root, 0, &IVfsFileSystem::DeleteDir, root, path);
 }
 
 // ---- searches ----
@@ -454,21 +444,15 @@ int32_t KORVO_CALL CFileSystemManager::FindClose(VfsHandle find) {
 }
 
 VfsHandle KORVO_CALL CFileSystemManager::GetFindRoot(VfsHandle find) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  IVfsFileSystem* fs = Owner(find);
-  return fs ? fs->GetFindPack(find) : kInvalidHandle;
+  return Forward<VfsHandle>(find, kInvalidHandle, &IVfsFileSystem::GetFindPack, find);
 }
 
 const char* KORVO_CALL CFileSystemManager::GetFindPath(VfsHandle find) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  IVfsFileSystem* fs = Owner(find);
-  return fs ? fs->GetFindPath(find) : nullptr;
+  return Forward<const char*>(find, nullptr, &IVfsFileSystem::GetFindPath, find);
 }
 
 const char* KORVO_CALL CFileSystemManager::GetFindRelativeName(VfsHandle find) {
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  IVfsFileSystem* fs = Owner(find);
-  return fs ? fs->GetFindRelativeName(find) : nullptr;
+  return Forward<const char*>(find, nullptr, &IVfsFileSystem::GetFindRelativeName, find);
 }
 
 // ---- mapped names and head information ----

@@ -74,6 +74,15 @@ class CFileSystemManager final
   int32_t KORVO_CALL Locate(const char* path) override;
 
  private:
+  // Takes the lock: the slot of the file system that owns the handle,
+  // called with args; none when no file system owns it.
+  template <class Result, class... Params, class... Args>
+  Result Forward(VfsHandle handle, Result none, Result (KORVO_CALL IVfsFileSystem::*slot)(Params...), Args... args) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    IVfsFileSystem* fs = Owner(handle);
+    return fs ? (fs->*slot)(args...) : none;
+  }
+
   // All under the lock.
   IVfsFileSystem* Owner(VfsHandle handle) const;
   IVfsFileSystem* ForExtensionOf(const std::string& path) const;

@@ -72,9 +72,8 @@ VfsHandle KORVO_CALL CVfsLocalFileSystem::MountPack(const char* path, const char
   if (mount.directory.empty()) return kInvalidHandle;
   // Names are matched without their leading backslashes.
   mount.prefix = KeyOf(AsDirectory(Relative(prefix)));
-  const VfsHandle handle = parts_.allocator->AllocHandle();
-  VFS_FAIL_IF(handle == kInvalidHandle, Sink(), kMsgMemoryNotEnough, kInvalidHandle);
-  mounts_[handle] = std::move(mount);
+  const VfsHandle handle = NewHandle();
+  if (handle != kInvalidHandle) mounts_[handle] = std::move(mount);
   return handle;
 }
 
@@ -168,9 +167,8 @@ VfsHandle KORVO_CALL CVfsLocalFileSystem::OpenPack(const char* path, int32_t mod
   root.mode = mode;
   root.directory = NativeDirectory(path);
   if (root.directory.empty()) return kInvalidHandle;
-  const VfsHandle handle = parts_.allocator->AllocHandle();
-  VFS_FAIL_IF(handle == kInvalidHandle, Sink(), kMsgMemoryNotEnough, kInvalidHandle);
-  roots_[handle] = std::move(root);
+  const VfsHandle handle = NewHandle();
+  if (handle != kInvalidHandle) roots_[handle] = std::move(root);
   return handle;
 }
 

@@ -185,6 +185,13 @@ PackRoot* CVfsPackFileSystem::Writable(VfsHandle root) {
   return it == writable_.end() ? nullptr : it->second.get();
 }
 
+PackRoot* CVfsPackFileSystem::Deletable(VfsHandle root) {
+  PackRoot* pack = Writable(root);
+  VFS_FAIL_IF(!pack, Sink(), kMsgRootNotFound, nullptr);
+  VFS_FAIL_IF(pack->mode == kOpenReadOnly, Sink(), kMsgNoRightToDelete, nullptr);
+  return pack;
+}
+
 bool CVfsPackFileSystem::RegisterNames(VfsHandle handle, PackRoot& root) {
   PackFdt& fdt = root.pack->fdt();
   std::unordered_map<const PackFdtRecord*, size_t> index;
@@ -349,9 +356,8 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::OpenPack(const char* path, int32_t mode
   } else if (!root->pack->Open()) {
     return kInvalidHandle;
   }
-  const VfsHandle handle = parts_.allocator->AllocHandle();
-  VFS_FAIL_IF(handle == kInvalidHandle, Sink(), kMsgMemoryNotEnough, kInvalidHandle);
-  writable_[handle] = std::move(root);
+  const VfsHandle handle = NewHandle();
+  if (handle != kInvalidHandle) writable_[handle] = std::move(root);
   return handle;
 }
 
@@ -458,9 +464,8 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteFile(VfsHandle root, const char* pa
   auto guard = GuardCall("DeleteFile");
   VFS_FAIL_IF(!path, Sink(), kMsgParamError, 0);
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  PackRoot* pack = Writable(root);
-  VFS_FAIL_IF(!pack, Sink(), kMsgRootNotFound, 0);
-  VFS_FAIL_IF(pack->mode == kOpenReadOnly, Sink(), kMsgNoRightToDelete, 0);
+  PackRoot* pack = Deletable(root);
+  if (!pack) return 0;
   const std::string name = NormalisePath(path);
   PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), name, false);
   // A directory is found only with its trailing backslash.
@@ -476,9 +481,8 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteDir(VfsHandle root, const char* pat
   auto guard = GuardCall("DeleteDir");
   VFS_FAIL_IF(!path, Sink(), kMsgParamError, 0);
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  PackRoot* pack = Writable(root);
-  VFS_FAIL_IF(!pack, Sink(), kMsgRootNotFound, 0);
-  VFS_FAIL_IF(pack->mode == kOpenReadOnly, Sink(), kMsgNoRightToDelete, 0);
+  PackRoot* pack = Deletable(root);
+  if (!pack) return 0;
   std::string name = NormalisePath(path);
   PackFdtRecord* record = nullptr;
   // "" or backslashes alone: the whole pack.

@@ -87,7 +87,10 @@ class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IV
   void OnFinalize();
 
   // All under the lock.
+  // The pack open for editing under the handle, or null. Deletable also
+  // reports an unknown root and one opened read only.
   PackRoot* Writable(VfsHandle root);
+  PackRoot* Deletable(VfsHandle root);
   std::unique_ptr<PackRoot> OpenRoot(const std::string& full_path, PackAccess access, bool writable);
   bool SharingRefuses(const std::string& full_path, bool writable) const;
   bool RegisterNames(VfsHandle handle, PackRoot& root);

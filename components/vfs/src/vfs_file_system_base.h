@@ -188,13 +188,20 @@ class VfsFileSystemBase : public TComponentBase<Derived, IVfsFileSystem, kId> {
   // A name as the mapper and cache key it.
   std::string KeyOf(std::string text) const { return CaseKey(keep_case_, std::move(text)); }
 
+  // A new handle for a root or a search; kInvalidHandle, reported, when
+  // the allocator has none left.
+  VfsHandle NewHandle() {
+    const VfsHandle handle = parts_.allocator->AllocHandle();
+    VFS_FAIL_IF(handle == kInvalidHandle, Sink(), kMsgMemoryNotEnough, kInvalidHandle);
+    return handle;
+  }
+
   // Under the lock. Positions the search on its first file and gives it a
   // handle; kInvalidHandle when there is no first file or no handle.
   VfsHandle StartSearch(std::unique_ptr<VfsSearch> search) {
     if (!search->Advance()) return kInvalidHandle;
-    const VfsHandle handle = parts_.allocator->AllocHandle();
-    VFS_FAIL_IF(handle == kInvalidHandle, Sink(), kMsgMemoryNotEnough, kInvalidHandle);
-    searches_.Add(handle, std::move(search));
+    const VfsHandle handle = NewHandle();
+    if (handle != kInvalidHandle) searches_.Add(handle, std::move(search));
     return handle;
   }
   // Under the lock: a root that closes or changes ends its searches.
