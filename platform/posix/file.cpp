@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "file_share.h"
 #include "native_path.h"
 
 extern "C" {
@@ -36,7 +37,15 @@ kp_file_t kp_file_open_append(const char* path) {
     return KP_INVALID_FILE;
   }
   int fd = open(kp_posix::NativePath(path).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  return fd < 0 ? KP_INVALID_FILE : static_cast<kp_file_t>(fd);
+  if (fd < 0) return KP_INVALID_FILE;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !kp_posix::ShareAdmit(fd, st.st_dev, st.st_ino, KP_FILE_WRITE, KP_SHARE_READ | KP_SHARE_WRITE)) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return KP_INVALID_FILE;
+  }
+  return static_cast<kp_file_t>(fd);
 }
 
 int kp_file_seek_end(kp_file_t file) {
@@ -59,11 +68,12 @@ int kp_file_write(kp_file_t file, const void* data, uint32_t size) {
 }
 
 void kp_file_close(kp_file_t file) {
-  if (file != KP_INVALID_FILE) close(static_cast<int>(file));
+  if (file == KP_INVALID_FILE) return;
+  kp_posix::ShareRelease(static_cast<int>(file));
+  close(static_cast<int>(file));
 }
 
 kp_file_t kp_file_open(const char* path, uint32_t access, uint32_t share, uint32_t disposition) {
-  (void)share;  // not enforced on this host
   if (!path || !*path || !(access & (KP_FILE_READ | KP_FILE_WRITE))) {
     errno = EINVAL;
     return KP_INVALID_FILE;
@@ -74,7 +84,7 @@ kp_file_t kp_file_open(const char* path, uint32_t access, uint32_t share, uint32
   else
     flags |= (access & KP_FILE_WRITE) ? O_WRONLY : O_RDONLY;
   switch (disposition) {
-    case KP_CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case KP_CREATE_ALWAYS: flags |= O_CREAT; break;  // emptied once the share modes admit the open
     case KP_OPEN_ALWAYS: flags |= O_CREAT; break;
     case KP_OPEN_EXISTING: break;
     default: errno = EINVAL; return KP_INVALID_FILE;
@@ -89,6 +99,18 @@ kp_file_t kp_file_open(const char* path, uint32_t access, uint32_t share, uint32
   if (unknown || S_ISDIR(st.st_mode)) {
     const int error = unknown ? errno : EISDIR;
     close(fd);
+    errno = error;
+    return KP_INVALID_FILE;
+  }
+  // A file another open refuses to share is left as it is: not emptied.
+  if (!kp_posix::ShareAdmit(fd, st.st_dev, st.st_ino, access, share)) {
+    close(fd);
+    errno = EBUSY;
+    return KP_INVALID_FILE;
+  }
+  if (disposition == KP_CREATE_ALWAYS && ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    kp_file_close(static_cast<kp_file_t>(fd));
     errno = error;
     return KP_INVALID_FILE;
   }

@@ -92,6 +92,57 @@ TEST(File, CopyMoveDeleteAndAttributes) {
   EXPECT_EQ(kp_dir_remove((dir / "sub").c_str()), 1);
 }
 
+// Share modes: a second open of one file is admitted only when each open
+// shares the access the other has.
+TEST(File, ShareModesAdmitOnlyWhatBothOpensShare) {
+  constexpr uint32_t R = KP_FILE_READ, W = KP_FILE_WRITE, RW = R | W;
+  constexpr uint32_t SN = KP_SHARE_NONE, SR = KP_SHARE_READ, SW = KP_SHARE_WRITE, SRW = SR | SW;
+  const struct {
+    uint32_t held_access, held_share, access, share;
+    bool admitted;
+  } cases[] = {
+      {R, SR, R, SR, true},     // readers beside readers
+      {R, SR, W, SRW, false},   // a reader that does not share writing
+      {R, SRW, W, SRW, true},   // ... and one that does
+      {R, SRW, W, SN, false},   // the writer must share the reader's reading too
+      {RW, SN, R, SRW, false},  // a writer that shares nothing
+      {RW, SR, R, SRW, true},   // a writer sharing reading, beside a reader sharing all
+      {RW, SR, R, SR, false},   // ... but not one that refuses the writer's writing
+      {W, SRW, W, SRW, true},   // appenders beside each other
+      {R, SN, R, SRW, false},   // a reader sharing nothing
+  };
+  TempDir dir;
+  const std::string path = dir.Write("shared.bin", "content");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "held " << c.held_access << "/" << c.held_share << ", new " << c.access
+                                    << "/" << c.share);
+    kp_file_t held = kp_file_open(path.c_str(), c.held_access, c.held_share, KP_OPEN_EXISTING);
+    ASSERT_NE(held, KP_INVALID_FILE);
+    kp_file_t second = kp_file_open(path.c_str(), c.access, c.share, KP_OPEN_EXISTING);
+    EXPECT_EQ(second != KP_INVALID_FILE, c.admitted);
+    kp_file_close(second);
+    kp_file_close(held);
+  }
+  // Every open above is closed: nothing is left to refuse the next one.
+  kp_file_t alone = kp_file_open(path.c_str(), RW, SN, KP_OPEN_EXISTING);
+  EXPECT_NE(alone, KP_INVALID_FILE);
+  kp_file_close(alone);
+}
+
+TEST(File, RefusedCreateLeavesTheFileAsItIs) {
+  TempDir dir;
+  const std::string path = dir.Write("kept.bin", "content");
+  kp_file_t reader = kp_file_open(path.c_str(), KP_FILE_READ, KP_SHARE_READ, KP_OPEN_EXISTING);
+  ASSERT_NE(reader, KP_INVALID_FILE);
+  EXPECT_EQ(kp_file_open(path.c_str(), KP_FILE_WRITE, KP_SHARE_NONE, KP_CREATE_ALWAYS), KP_INVALID_FILE);
+  EXPECT_EQ(kp_file_copy(dir.Write("other.bin", "new").c_str(), path.c_str(), 0), 0)
+      << "a copy over a file held open for reading without write sharing";
+  kp_file_close(reader);
+  EXPECT_EQ(ReadFile(path), "content") << "neither emptied nor overwritten";
+  EXPECT_EQ(kp_file_copy(dir.Write("other.bin", "new").c_str(), path.c_str(), 0), 1);
+  EXPECT_EQ(ReadFile(path), "new");
+}
+
 TEST(File, FullPathFoldsDotsAndSeparators) {
   char out[512];
   ASSERT_GT(kp_full_path("/a/b/../c/./d//e", out, sizeof out), 0u);

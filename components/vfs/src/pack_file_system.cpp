@@ -157,20 +157,6 @@ std::unique_ptr<PackRoot> CVfsPackFileSystem::OpenRoot(const std::string& full_p
   return root;
 }
 
-// The sharing the platform's native opens would enforce, among this file
-// system's own roots: a pack open for writing is open nowhere else, so two
-// in-memory tables never store over each other and no mounted reader sees
-// blocks change under it.
-bool CVfsPackFileSystem::SharingRefuses(const std::string& full_path, bool writable) const {
-  for (const Roots* roots : {&mounted_, &writable_}) {
-    for (const auto& entry : *roots) {
-      const PackRoot& open = *entry.second;
-      if (open.full_path == full_path && (writable || open.mode != kOpenReadOnly)) return true;
-    }
-  }
-  return false;
-}
-
 void CVfsPackFileSystem::CloseRoot(VfsHandle handle, PackRoot& root) {
   EndSearchesOf(handle);
   // A pack whose head or FDT cannot be stored has been reported by the
@@ -245,7 +231,7 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::MountPack(const char* path, const char*
   }
   std::unique_ptr<PackRoot> root = OpenRoot(full, PackAccess::kMounted, false);
   root->prefix = mount_prefix;
-  VFS_FAIL_IF_F(SharingRefuses(full, false) || !root->storage.Open(full, PackFileMode::kRead), Sink(), kInvalidHandle,
+  VFS_FAIL_IF_F(!root->storage.Open(full, PackFileMode::kRead), Sink(), kInvalidHandle,
                 kFmtFileOpen, full_path.c_str());
   if (!root->pack->Open()) return kInvalidHandle;
   const VfsHandle handle = parts_.allocator->AllocHandle();
@@ -348,7 +334,7 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::OpenPack(const char* path, int32_t mode
   std::unique_ptr<PackRoot> root = OpenRoot(full, PackAccess::kWritable, mode != kOpenReadOnly);
   root->mode = mode;
   const PackFileMode how = mode == kOpenReadOnly ? PackFileMode::kRead : fresh ? PackFileMode::kCreate : PackFileMode::kReadWrite;
-  VFS_FAIL_IF_F(SharingRefuses(full, mode != kOpenReadOnly) || !root->storage.Open(full, how), Sink(), kInvalidHandle,
+  VFS_FAIL_IF_F(!root->storage.Open(full, how), Sink(), kInvalidHandle,
                 mode == kOpenReadOnly ? kFmtOpenFailed : mode == kOpenExisting ? kFmtFileWriteOpen : kFmtRootWriteOpen,
                 shown.c_str());
   if (fresh) {

@@ -92,7 +92,6 @@ class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IV
   PackRoot* Writable(VfsHandle root);
   PackRoot* Deletable(VfsHandle root);
   std::unique_ptr<PackRoot> OpenRoot(const std::string& full_path, PackAccess access, bool writable);
-  bool SharingRefuses(const std::string& full_path, bool writable) const;
   bool RegisterNames(VfsHandle handle, PackRoot& root);
   void CloseRoot(VfsHandle handle, PackRoot& root);
   void UnmountLocked();

@@ -1,7 +1,11 @@
 /* file.h -- files, directories and directory searches.
  *
- * Paths take either separator. Share modes are accepted for the platform's
- * sake; this host does not enforce them. Sizes and offsets are 64-bit.
+ * Paths take either separator. Sizes and offsets are 64-bit.
+ *
+ * Share modes hold as Windows has them: an open is refused (kp_last_error
+ * EBUSY here) when an open of the same file already held does not share
+ * the access it asks for, or when it does not share the access an open
+ * already held has. Here the rule holds among the opens of one process.
  */
 #ifndef KORVO_PLATFORM_FILE_H
 #define KORVO_PLATFORM_FILE_H
@@ -40,7 +44,7 @@ KP_API uint32_t kp_file_attributes(const char* path);
 KP_API int kp_file_exists(const char* path);
 
 /* Opens (creating when missing) a file for writing, shared with other
- * writers, without truncating it. */
+ * readers and writers, without truncating it. */
 KP_API kp_file_t kp_file_open_append(const char* path);
 /* Moves the position to the end; 0 or the error code. */
 KP_API int kp_file_seek_end(kp_file_t file);
