@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "bench_files.h"
-#include "korvo/vfs/file_system.h"
 #include "korvo/host/factory_host.h"
+#include "korvo/vfs/file_system.h"
+#include "korvo/vfs/owned.h"
 
 namespace {
 
@@ -61,57 +62,54 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
 
-IVfsFileSystem* NewFs(korvo_tool::FactoryHost& host) {
-  auto* fs = static_cast<IVfsFileSystem*>(host.Create(IVfsFileSystem::kComponentIdPack));
-  if (fs && !fs->Init(nullptr)) {
-    fs->Destroy();
-    return nullptr;
-  }
+korvo::vfs::Owned<IVfsFileSystem> NewFs(korvo_tool::FactoryHost& host) {
+  korvo::vfs::Owned<IVfsFileSystem> fs(static_cast<IVfsFileSystem*>(host.Create(IVfsFileSystem::kComponentIdPack)));
+  if (fs && !fs->Init(nullptr)) return nullptr;
   return fs;
 }
 
-}  // namespace
+// What one run measures, for the report.
+struct Figures {
+  size_t total = 0;  // decoded bytes of every file
+  double create_ms = 0;
+  double mount_ms = 1e30;
+  long long mount_bytes = 0;
+  size_t name_bytes = 0;
+  double load_ms = 1e30, floor_ms = 1e30;
+  size_t checked = 0;
+};
 
-int main(int argc, char** argv) {
-  const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "korvo_bench_pack";
-  korvo_tool::FactoryHost host;
-  std::string error;
-  if (!host.Open("", &error)) {
-    std::fprintf(stderr, "bench_pack: %s\n", error.c_str());
-    return 1;
-  }
-  fs::remove_all(work);
-  fs::create_directories(work / "native");
+// Writes the pack and the floor's files into work and measures them. The
+// file systems are given back on every way out, the mounted one first.
+bool Measure(korvo_tool::FactoryHost& host, const fs::path& work, Figures* figures) {
   const std::string pack_path = (work / "bench.vfs").string();
 
   std::mt19937 gen(korvo_bench::kContentSeed);
   std::vector<std::string> contents(kFiles);
-  size_t total = 0;
   for (auto& c : contents) {
     c = Content(gen);
-    total += c.size();
+    figures->total += c.size();
   }
 
-  IVfsFileSystem* fs = NewFs(host);
-  if (!fs) {
+  const korvo::vfs::Owned<IVfsFileSystem> packfs = NewFs(host);
+  if (!packfs) {
     std::fprintf(stderr, "bench_pack: the pack file system (259) could not be created\n");
-    return 1;
+    return false;
   }
   // Creation.
   auto t = Clock::now();
-  VfsHandle pack = fs->OpenPack(pack_path.c_str(), 3);
+  VfsHandle pack = packfs->OpenPack(pack_path.c_str(), korvo::vfs::kOpenCreateAlways);
   for (int i = 0; i < kFiles; ++i) {
-    auto* buffer = static_cast<IVfsBuffer*>(host.Create(IVfsBuffer::kComponentId));
+    const korvo::vfs::Owned<IVfsBuffer> buffer(static_cast<IVfsBuffer*>(host.Create(IVfsBuffer::kComponentId)));
     buffer->Init(static_cast<int32_t>(contents[i].size()), static_cast<int32_t>(contents[i].size()));
     std::memcpy(buffer->GetData(), contents[i].data(), contents[i].size());
-    if (fs->WriteFile(pack, Name(i).c_str(), buffer) <= 0) {
+    if (packfs->WriteFile(pack, Name(i).c_str(), buffer.get()) <= 0) {
       std::fprintf(stderr, "bench_pack: cannot store %s\n", Name(i).c_str());
-      return 1;
+      return false;
     }
-    buffer->Destroy();
   }
-  fs->ClosePack(pack);
-  const double create_ms = Ms(t);
+  packfs->ClosePack(pack);
+  figures->create_ms = Ms(t);
 
   // The floor's files: the same stored bytes, one native file each.
   std::vector<std::string> native(kFiles);
@@ -128,27 +126,22 @@ int main(int argc, char** argv) {
   }
 
   // Mount: best of several fresh mounts; memory measured on the last.
-  double mount_ms = 1e30;
-  long long mount_bytes = 0;
-  IVfsFileSystem* mounted = nullptr;
+  korvo::vfs::Owned<IVfsFileSystem> mounted;
   for (int run = 0; run < 5; ++run) {
-    if (mounted) mounted->Destroy();
+    mounted.reset();  // the last mount goes before the next is made
     mounted = NewFs(host);
     const long long before = g_heap.load();
     t = Clock::now();
-    if (mounted->MountPack(pack_path.c_str(), "data") == kInvalidHandle) {
+    if (!mounted || mounted->MountPack(pack_path.c_str(), "data") == kInvalidHandle) {
       std::fprintf(stderr, "bench_pack: mount failed\n");
-      return 1;
+      return false;
     }
-    mount_ms = std::min(mount_ms, Ms(t));
-    mount_bytes = g_heap.load() - before;
+    figures->mount_ms = std::min(figures->mount_ms, Ms(t));
+    figures->mount_bytes = g_heap.load() - before;
   }
-  size_t name_bytes = 0;
-  for (int i = 0; i < kFiles; ++i) name_bytes += std::string("data\\").size() + Name(i).size();
+  for (int i = 0; i < kFiles; ++i) figures->name_bytes += std::string("data\\").size() + Name(i).size();
 
   // Loading every file by name, against the floor; best of three each.
-  double load_ms = 1e30, floor_ms = 1e30;
-  size_t checked = 0;
   std::vector<uint8_t> stored, out;
   for (int run = 0; run < 3; ++run) {
     t = Clock::now();
@@ -158,12 +151,12 @@ int main(int argc, char** argv) {
       IVfsBuffer* b = mounted->GetFileBuffer(file);
       if (!b || static_cast<size_t>(b->GetSize()) != contents[i].size()) {
         std::fprintf(stderr, "bench_pack: %s loaded wrong\n", name.c_str());
-        return 1;
+        return false;
       }
-      checked += static_cast<size_t>(b->GetData()[0]);
+      figures->checked += static_cast<size_t>(b->GetData()[0]);
       mounted->CloseFile(file);
     }
-    load_ms = std::min(load_ms, Ms(t));
+    figures->load_ms = std::min(figures->load_ms, Ms(t));
 
     t = Clock::now();
     for (int i = 0; i < kFiles; ++i) {
@@ -176,24 +169,40 @@ int main(int argc, char** argv) {
       std::fclose(f);
       out.resize(contents[i].size());
       uLongf produced = static_cast<uLongf>(out.size());
-      if (uncompress(out.data(), &produced, stored.data(), static_cast<uLong>(got)) != Z_OK) return 1;
-      checked += out[0];
+      if (uncompress(out.data(), &produced, stored.data(), static_cast<uLong>(got)) != Z_OK) return false;
+      figures->checked += out[0];
     }
-    floor_ms = std::min(floor_ms, Ms(t));
+    figures->floor_ms = std::min(figures->floor_ms, Ms(t));
   }
-  mounted->Destroy();
-  fs->Destroy();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path work = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "korvo_bench_pack";
+  korvo_tool::FactoryHost host;
+  std::string error;
+  if (!host.Open("", &error)) {
+    std::fprintf(stderr, "bench_pack: %s\n", error.c_str());
+    return 1;
+  }
+  fs::remove_all(work);
+  fs::create_directories(work / "native");
+  Figures figures;
+  if (!Measure(host, work, &figures)) return 1;
   fs::remove_all(work);
 
-  const double per_file = static_cast<double>(mount_bytes) / kFiles;
-  const double beyond_name = static_cast<double>(mount_bytes - static_cast<long long>(name_bytes)) / kFiles;
-  std::printf("pack of %d files, %.1f MiB decoded\n", kFiles, static_cast<double>(total) / (1 << 20));
-  std::printf("create:        %9.1f ms\n", create_ms);
-  std::printf("mount:         %9.2f ms   (goal < 20 ms)\n", mount_ms);
+  const double per_file = static_cast<double>(figures.mount_bytes) / kFiles;
+  const long long beyond = figures.mount_bytes - static_cast<long long>(figures.name_bytes);
+  const double beyond_name = static_cast<double>(beyond) / kFiles;
+  std::printf("pack of %d files, %.1f MiB decoded\n", kFiles, static_cast<double>(figures.total) / (1 << 20));
+  std::printf("create:        %9.1f ms\n", figures.create_ms);
+  std::printf("mount:         %9.2f ms   (goal < 20 ms)\n", figures.mount_ms);
   std::printf("memory/file:   %9.1f bytes mounted, %.1f beyond its name (goal < 200)\n", per_file, beyond_name);
-  std::printf("load by name:  %9.1f ms\n", load_ms);
-  std::printf("floor:         %9.1f ms   (native reads + uncompress)\n", floor_ms);
-  std::printf("load / floor:  %9.2f x    (goal <= 1.3)\n", load_ms / floor_ms);
-  std::printf("(checksum %zu)\n", checked);
+  std::printf("load by name:  %9.1f ms\n", figures.load_ms);
+  std::printf("floor:         %9.1f ms   (native reads + uncompress)\n", figures.floor_ms);
+  std::printf("load / floor:  %9.2f x    (goal <= 1.3)\n", figures.load_ms / figures.floor_ms);
+  std::printf("(checksum %zu)\n", figures.checked);
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "korvo/pack/inspector.h"
 #include "korvo/pack/pack_path.h"
 #include "korvo/vfs/file_system.h"
+#include "korvo/vfs/owned.h"
 
 namespace korvo_tool {
 namespace {
@@ -23,7 +24,12 @@ namespace {
 namespace fs = std::filesystem;
 using korvo::vfs::IVfsBuffer;
 using korvo::vfs::IVfsFileSystem;
+using korvo::vfs::kAttrFile;
 using korvo::vfs::kInvalidHandle;
+using korvo::vfs::kOpenCreateAlways;
+using korvo::vfs::kOpenExisting;
+using korvo::vfs::kOpenReadOnly;
+using korvo::vfs::Owned;
 using korvo::vfs::VfsHandle;
 
 bool ReadWhole(const std::string& path, std::string* out) {
@@ -38,13 +44,12 @@ class PackSession {
  public:
   ~PackSession() {
     if (fs_ && pack_ != kInvalidHandle) fs_->ClosePack(pack_);
-    if (fs_) fs_->Destroy();
   }
 
   // Reaches the component and opens the pack; false with *error set.
   bool Open(const GlobalOptions& options, const std::string& pack, int32_t mode, std::string* error) {
     if (!host_.Open(options.registry_path, error)) return false;
-    fs_ = static_cast<IVfsFileSystem*>(host_.Create(IVfsFileSystem::kComponentIdPack));
+    fs_.reset(static_cast<IVfsFileSystem*>(host_.Create(IVfsFileSystem::kComponentIdPack)));
     if (!fs_ || !fs_->Init(nullptr)) {
       *error = "the pack file system component (259) could not be created";
       return false;
@@ -63,36 +68,30 @@ class PackSession {
     return ok;
   }
 
-  IVfsBuffer* NewBuffer(const std::string& bytes) {
-    auto* buffer = static_cast<IVfsBuffer*>(host_.Create(IVfsBuffer::kComponentId));
+  Owned<IVfsBuffer> NewBuffer(const std::string& bytes) {
+    Owned<IVfsBuffer> buffer(static_cast<IVfsBuffer*>(host_.Create(IVfsBuffer::kComponentId)));
     const auto n = static_cast<int32_t>(bytes.size());
-    if (!buffer) return nullptr;
-    if (!buffer->Init(n, n)) {
-      buffer->Destroy();
-      return nullptr;
-    }
+    if (!buffer || !buffer->Init(n, n)) return nullptr;
     if (n) std::memcpy(buffer->GetData(), bytes.data(), bytes.size());
     return buffer;
   }
   bool Write(const std::string& path, const std::string& bytes) {
     if (bytes.size() > INT32_MAX) return false;
-    IVfsBuffer* buffer = NewBuffer(bytes);
+    const Owned<IVfsBuffer> buffer = NewBuffer(bytes);
     if (!buffer) return false;
-    const int32_t stored = fs_->WriteFile(pack_, path.c_str(), buffer);
-    buffer->Destroy();
-    return stored > 0 || (bytes.empty() && fs_->GetAttributes(pack_, path.c_str()) == 1);
+    const int32_t stored = fs_->WriteFile(pack_, path.c_str(), buffer.get());
+    return stored > 0 || (bytes.empty() && fs_->GetAttributes(pack_, path.c_str()) == kAttrFile);
   }
   bool Read(const std::string& path, std::string* out) {
-    IVfsBuffer* buffer = fs_->ReadFile(pack_, path.c_str());
+    const Owned<IVfsBuffer> buffer(fs_->ReadFile(pack_, path.c_str()));
     if (!buffer) return false;
     out->assign(reinterpret_cast<const char*>(buffer->GetData()), static_cast<size_t>(buffer->GetSize()));
-    buffer->Destroy();
     return true;
   }
   // Every file's path in the order the recursive search reports them.
   std::vector<std::string> Files() {
     std::vector<std::string> files;
-    VfsHandle find = fs_->FindFirst(pack_, "", 1);
+    VfsHandle find = fs_->FindFirst(pack_, "", /*recursive=*/1);
     if (find == kInvalidHandle) return files;
     do files.emplace_back(fs_->GetFindPath(find));
     while (fs_->FindNext(find));
@@ -100,12 +99,12 @@ class PackSession {
     return files;
   }
 
-  IVfsFileSystem* fs() const { return fs_; }
+  IVfsFileSystem* fs() const { return fs_.get(); }
   VfsHandle pack() const { return pack_; }
 
  private:
   FactoryHost host_;
-  IVfsFileSystem* fs_ = nullptr;
+  Owned<IVfsFileSystem> fs_;  // given back after the pack closes, before the host
   VfsHandle pack_ = kInvalidHandle;
 };
 
@@ -140,7 +139,7 @@ int Create(const GlobalOptions& options, const std::string& pack, const std::str
   std::sort(entries.begin(), entries.end());
   PackSession session;
   std::string error;
-  if (!session.Open(options, pack, 3, &error)) return Fail(kExitFailure, "pack create: " + error);
+  if (!session.Open(options, pack, kOpenCreateAlways, &error)) return Fail(kExitFailure, "pack create: " + error);
   for (const fs::path& entry : entries) {
     const std::string relative = korvo::vfs::PackPathFromGeneric(fs::relative(entry, dir, ec).generic_string());
     if (fs::is_directory(entry, ec)) {
@@ -162,7 +161,7 @@ int Add(const GlobalOptions& options, const std::string& pack, const std::string
   if (!ReadWhole(source, &bytes)) return Fail(kExitFailure, "pack add: " + source + ": cannot be read");
   PackSession session;
   std::string error;
-  if (!session.Open(options, pack, 1, &error)) return Fail(kExitFailure, "pack add: " + error);
+  if (!session.Open(options, pack, kOpenExisting, &error)) return Fail(kExitFailure, "pack add: " + error);
   if (!session.Write(path, bytes)) return Fail(kExitFailure, "pack add: cannot store " + path);
   if (!session.Close()) return Fail(kExitFailure, "pack add: " + pack + ": cannot be stored");
   return kExitOk;
@@ -172,7 +171,7 @@ int Remove(const GlobalOptions& options, const std::string& pack, const std::str
   const char* what = directory ? "pack rmdir: " : "pack rm: ";
   PackSession session;
   std::string error;
-  if (!session.Open(options, pack, 1, &error)) return Fail(kExitFailure, what + error);
+  if (!session.Open(options, pack, kOpenExisting, &error)) return Fail(kExitFailure, what + error);
   const int32_t ok = directory ? session.fs()->DeleteDir(session.pack(), path.c_str())
                                : session.fs()->DeleteFile(session.pack(), path.c_str());
   if (!ok) return Fail(kExitFailure, what + path + ": no such " + (directory ? "directory" : "file"));
@@ -183,7 +182,7 @@ int Remove(const GlobalOptions& options, const std::string& pack, const std::str
 int List(const GlobalOptions& options, const std::string& pack) {
   PackSession session;
   std::string error;
-  if (!session.Open(options, pack, 0, &error)) return Fail(kExitFailure, "pack list: " + error);
+  if (!session.Open(options, pack, kOpenReadOnly, &error)) return Fail(kExitFailure, "pack list: " + error);
   korvo::vfs::PackInspector inspector;
   inspector.Open(pack);  // without it every stored size shows as unknown
   const std::map<std::string, uint32_t> sizes = StoredSizes(inspector);
@@ -200,7 +199,7 @@ int List(const GlobalOptions& options, const std::string& pack) {
 int Cat(const GlobalOptions& options, const std::string& pack, const std::string& path) {
   PackSession session;
   std::string error;
-  if (!session.Open(options, pack, 0, &error)) return Fail(kExitFailure, "pack cat: " + error);
+  if (!session.Open(options, pack, kOpenReadOnly, &error)) return Fail(kExitFailure, "pack cat: " + error);
   std::string content;
   if (!session.Read(path, &content)) return Fail(kExitFailure, "pack cat: " + path + ": cannot be read");
   if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0)
@@ -211,7 +210,7 @@ int Cat(const GlobalOptions& options, const std::string& pack, const std::string
 int Extract(const GlobalOptions& options, const std::string& pack, const std::string& dir) {
   PackSession session;
   std::string error;
-  if (!session.Open(options, pack, 0, &error)) return Fail(kExitFailure, "pack extract: " + error);
+  if (!session.Open(options, pack, kOpenReadOnly, &error)) return Fail(kExitFailure, "pack extract: " + error);
   for (const std::string& path : session.Files()) {
     fs::path relative;
     if (!NativeRelative(path, &relative)) return Fail(kExitFailure, "pack extract: unsafe name " + path);
@@ -230,7 +229,7 @@ int Extract(const GlobalOptions& options, const std::string& pack, const std::st
 int Info(const GlobalOptions& options, const std::string& pack) {
   PackSession session;
   std::string error;
-  if (!session.Open(options, pack, 0, &error)) return Fail(kExitFailure, "pack info: " + error);
+  if (!session.Open(options, pack, kOpenReadOnly, &error)) return Fail(kExitFailure, "pack info: " + error);
   korvo::vfs::PackInspector inspector;
   if (!inspector.Open(pack)) return Fail(kExitFailure, "pack info: " + pack + ": cannot be read");
   const korvo::vfs::PackHead& head = inspector.head();
