@@ -1,7 +1,6 @@
 // file_mapper_test.cpp -- the file mapper (263): case folding, latest registration wins, bounds, the shared listing.
 #include "korvo/vfs/file_mapper.h"
 
-#include <cctype>
 #include <map>
 #include <random>
 #include <string>
@@ -18,11 +17,6 @@ namespace {
 using korvo::vfs::IVfsFileMapper;
 using korvo::vfs::kInvalidHandle;
 using korvo::vfs::VfsValue;
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = korvo::AsciiLower(c);
-  return s;
-}
 
 class FileMapperTest : public VfsTest {
  protected:
@@ -84,12 +78,12 @@ TEST_F(FileMapperTest, ManyNamesStayFoundThroughGrowthReplacementAndClear) {
   for (int i = 0; i < kNames; ++i) ASSERT_EQ(mapper_->AddMapping(name_of(i).c_str(), i % 5, VfsValue(i)), 1) << i;
   // Every other name taken over by another owner, spelt in lower case.
   for (int i = 0; i < kNames; i += 2)
-    ASSERT_EQ(mapper_->AddMapping(Lower(name_of(i)).c_str(), 100 + i, VfsValue(i + 1)), 1);
+    ASSERT_EQ(mapper_->AddMapping(korvo::AsciiLower(name_of(i)).c_str(), 100 + i, VfsValue(i + 1)), 1);
 
   for (int i = 0; i < kNames; ++i) {
     VfsValue value = 0;
     const bool taken_over = i % 2 == 0;
-    ASSERT_EQ(mapper_->FindMapping(Lower(name_of(i)).c_str(), &value), taken_over ? 100 + i : i % 5) << i;
+    ASSERT_EQ(mapper_->FindMapping(korvo::AsciiLower(name_of(i)).c_str(), &value), taken_over ? 100 + i : i % 5) << i;
     EXPECT_EQ(value, VfsValue(taken_over ? i + 1 : i)) << i;
   }
   for (const char* unknown : {"dir0\\file3000.dat", "dir1\\file0.dat", "dir0\\file0.da", "dir0\\file0.datx"})
@@ -116,13 +110,13 @@ TEST_F(FileMapperTest, AgreesWithAPlainMapOverRandomChanges) {
   auto spelt = [&](const std::string& name) {  // the name in a random case
     std::string s = name;
     for (char& c : s)
-      c = gen() % 2 ? korvo::AsciiLower(c) : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      c = gen() % 2 ? korvo::AsciiLower(c) : korvo::AsciiUpper(c);
     return s;
   };
   std::map<std::string, std::pair<int32_t, VfsValue>> model;
   for (int step = 0; step < 20000; ++step) {
     const std::string& name = pool[gen() % pool.size()];
-    const std::string key = Lower(name);
+    const std::string key = korvo::AsciiLower(name);
     const unsigned op = gen() % 1000;
     if (op < 600) {
       const int32_t owner = static_cast<int32_t>(gen() % 10);
@@ -142,7 +136,7 @@ TEST_F(FileMapperTest, AgreesWithAPlainMapOverRandomChanges) {
     }
   }
   for (const std::string& name : pool) {
-    const std::string key = Lower(name);
+    const std::string key = korvo::AsciiLower(name);
     const auto it = model.find(key);
     EXPECT_EQ(mapper_->FindMapping(key.c_str(), nullptr), it == model.end() ? kInvalidHandle : it->second.first) << key;
   }

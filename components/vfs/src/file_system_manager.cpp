@@ -13,6 +13,7 @@
 #include "vfs_paths.h"
 #include "vfs_error.h"
 #include "vfs_obtain.h"
+#include "korvo/base/ascii.h"
 #include "korvo/platform/debug.h"
 #include "korvo/platform/file.h"
 #include "korvo/runtime/registry.h"
@@ -103,7 +104,7 @@ int32_t KORVO_CALL CFileSystemManager::RegisterFileSystem(IVfsFileSystem* fs, co
   auto guard = GuardCall("RegisterFileSystem");
   VFS_FAIL_IF(!fs || !extension, Sink(), kMsgParamError, 0);
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  extensions_[LowerAscii(extension)] = fs;
+  extensions_[AsciiLower(extension)] = fs;
   if (std::find(file_systems_.begin(), file_systems_.end(), fs) == file_systems_.end()) file_systems_.push_back(fs);
   return 1;
 }
@@ -155,7 +156,7 @@ Owned<IVfsFileSystem> CFileSystemManager::TakeOver(IVfsFileSystem* fs) {
 IVfsFileSystem* KORVO_CALL CFileSystemManager::GetFileSystem(const char* extension) {
   if (!extension) return nullptr;
   std::lock_guard<std::recursive_mutex> hold(lock_);
-  auto it = extensions_.find(LowerAscii(extension));
+  auto it = extensions_.find(AsciiLower(extension));
   return it == extensions_.end() ? nullptr : it->second;
 }
 

@@ -3,10 +3,12 @@
 
 #include <cstring>
 #include <deque>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
 #include "buffer.h"
+#include "korvo/base/ascii.h"
 #include "korvo/platform/file.h"
 #include "korvo/runtime/registry.h"
 #include "pack_file_system_paths.h"
@@ -145,7 +147,7 @@ std::unique_ptr<PackRoot> CVfsPackFileSystem::OpenRoot(const std::string& full_p
                                                        bool writable) {
   auto root = std::make_unique<PackRoot>();
   root->full_path = full_path;
-  root->key = LowerAscii(full_path);
+  root->key = AsciiLower(full_path);
   if (IRWFilter* fdt_filter = GetFilter(".?fdt")) root->codec = std::make_unique<FilterFdtCodec>(fdt_filter);
   PackOptions options;
   options.access = access;
@@ -222,9 +224,9 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::MountPack(const char* path, const char*
   const uint32_t attributes = kp_file_attributes(full);
   VFS_FAIL_IF_F(attributes == KP_FILE_ATTR_INVALID, Sink(), kInvalidHandle, kFmtNotExist, full_path.c_str());
   VFS_FAIL_IF_F(attributes & KP_FILE_ATTR_DIRECTORY, Sink(), kInvalidHandle, kFmtNotAFile, full_path.c_str());
-  const std::string key = LowerAscii(full_path);
+  const std::string key = AsciiLower(full_path);
   for (auto& entry : mounted_) {
-    if (entry.second->key == key && SameName(entry.second->prefix, mount_prefix)) {
+    if (entry.second->key == key && EqualNoCase(entry.second->prefix, mount_prefix)) {
       VFS_ERROR_F(Sink(), kFmtMountedTwice, full_path.c_str());
       return entry.first;
     }
@@ -285,7 +287,7 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::LoadFile(VfsHandle root, const char* na
     const PackFdtRecord* record = nullptr;
     if (mount && value < mount->pack->fdt().size()) {
       record = mount->pack->fdt().at(static_cast<size_t>(value));
-      if (!record->IsFile() || !SameName(KeyOf(mount->prefix + PackRecordPath(*record)), name)) record = nullptr;
+      if (!record->IsFile() || !EqualNoCase(KeyOf(mount->prefix + PackRecordPath(*record)), name)) record = nullptr;
     }
     VFS_FAIL_IF_F(!record, Sink(), kInvalidHandle, kFmtHrootMissing, name);
     if (!it->second->pack->ReadData(*record, &stored)) return kInvalidHandle;
@@ -553,7 +555,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::LocatePath(const char* path) {
     if (const PackFdtRecord* r = WalkPackPath(entry.second->pack->fdt(), name, false)) return attributes(r);
   for (auto& entry : mounted_) {
     const std::string& prefix = entry.second->prefix;
-    if (name.size() < prefix.size() || !SameNameN(name.data(), prefix.size(), prefix)) continue;
+    if (!EqualNoCase(std::string_view(name).substr(0, prefix.size()), prefix)) continue;
     if (const PackFdtRecord* r = WalkPackPath(entry.second->pack->fdt(), name.substr(prefix.size()), false))
       return attributes(r);
   }

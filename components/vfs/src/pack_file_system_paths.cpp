@@ -1,6 +1,9 @@
 // pack_file_system_paths.cpp -- the FDT path walk of the pack file system.
 #include "pack_file_system_paths.h"
 
+#include <string_view>
+
+#include "korvo/base/ascii.h"
 #include "vfs_paths.h"
 
 namespace korvo::vfs {
@@ -9,7 +12,7 @@ namespace {
 // The entry of the sibling list starting at first named [name, name + length).
 PackFdtRecord* FindSibling(PackFdtRecord* first, const char* name, size_t length) {
   for (PackFdtRecord* r = first; r; r = r->next)
-    if (SameNameN(name, length, r->name)) return r;
+    if (EqualNoCase(std::string_view(name, length), r->name)) return r;
   return nullptr;
 }
 

@@ -1,6 +1,7 @@
 // vfs_filters.cpp -- filter lookup by a path's extension, with a default.
 #include "vfs_filters.h"
 
+#include "korvo/base/ascii.h"
 #include "vfs_paths.h"
 
 namespace korvo::vfs {
@@ -9,7 +10,7 @@ void VfsFilters::Register(const std::string& extension, IRWFilter* filter) {
   if (extension.empty())
     default_ = filter;
   else
-    by_extension_[LowerAscii(extension)] = filter;
+    by_extension_[AsciiLower(extension)] = filter;
 }
 
 IRWFilter* VfsFilters::For(const char* path, bool reserved_use_default) const {

@@ -1,10 +1,9 @@
-// vfs_paths.cpp -- path normalising, case folding, directory tests and copy targets shared by the VFS units.
+// vfs_paths.cpp -- path normalising, directory tests and copy targets shared by the VFS units.
 #include "vfs_paths.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "korvo/base/ascii.h"
 #include "korvo/vfs/file_system.h"
 
 namespace korvo::vfs {
@@ -18,24 +17,10 @@ std::string NormalisePath(const char* text) {
   return out;
 }
 
-std::string LowerAscii(std::string text) {
-  for (char& c : text) c = AsciiLower(c);
-  return text;
-}
-
-bool SameNameN(const char* a, size_t a_length, const std::string& b) {
-  if (a_length != b.size()) return false;
-  for (size_t i = 0; i < a_length; ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
-}
-
-bool SameName(const std::string& a, const std::string& b) { return SameNameN(a.data(), a.size(), b); }
-
 std::string PathExtension(const std::string& path) {
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos || path.find_first_of("\\/", dot) != std::string::npos) return std::string();
-  return LowerAscii(path.substr(dot + 1));
+  return AsciiLower(path.substr(dot + 1));
 }
 
 std::string AsDirectory(std::string path) {

@@ -15,6 +15,8 @@
 #include <string>
 #include <utility>
 
+#include "korvo/base/ascii.h"
+
 namespace korvo::vfs {
 
 // Longest path text, in characters.
@@ -26,17 +28,10 @@ constexpr size_t kVfsMaxPath = 259;
 // may belong to a name). "" for null.
 std::string NormalisePath(const char* text);
 
-// A-Z to a-z; every other byte as it is.
-std::string LowerAscii(std::string text);
-
 // The text as names are keyed: as it is when keep_case, else folded.
 inline std::string CaseKey(bool keep_case, std::string text) {
-  return keep_case ? text : LowerAscii(std::move(text));
+  return keep_case ? text : AsciiLower(std::move(text));
 }
-
-// Names compared without regard to A-Z case.
-bool SameName(const std::string& a, const std::string& b);
-bool SameNameN(const char* a, size_t a_length, const std::string& b);
 
 // The text after the path's last dot, lower-cased (A-Z); "" when there is
 // no dot or a separator follows it (the dot belongs to a directory).

@@ -4,6 +4,7 @@
 #define KORVO_BASE_ASCII_H
 
 #include <string>
+#include <string_view>
 
 namespace korvo {
 
@@ -15,10 +16,12 @@ inline std::string AsciiLower(std::string text) {
   return text;
 }
 
-inline bool EqualNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (AsciiLower(*a) != AsciiLower(*b)) return false;
-  return *a == *b;
+// C strings, std::string and counted names alike.
+inline bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  return true;
 }
 
 }  // namespace korvo
