@@ -287,7 +287,7 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::LoadFile(VfsHandle root, const char* na
     const PackFdtRecord* record = nullptr;
     if (mount && value < mount->pack->fdt().size()) {
       record = mount->pack->fdt().at(static_cast<size_t>(value));
-      if (!record->IsFile() || !EqualNoCase(KeyOf(mount->prefix + PackRecordPath(*record)), name)) record = nullptr;
+      if (!record->IsFile() || !EqualNoCase(KeyOf(mount->prefix + record->Path()), name)) record = nullptr;
     }
     VFS_FAIL_IF_F(!record, Sink(), kInvalidHandle, kFmtHrootMissing, name);
     if (!it->second->pack->ReadData(*record, &stored)) return kInvalidHandle;

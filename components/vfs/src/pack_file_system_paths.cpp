@@ -44,10 +44,4 @@ PackFdtRecord* WalkPackPath(PackFdt& fdt, const std::string& path, bool create) 
   }
 }
 
-std::string PackRecordPath(const PackFdtRecord& record) {
-  std::string path = record.name;
-  for (const PackFdtRecord* p = record.parent; p; p = p->parent) path = p->name + "\\" + path;
-  return path;
-}
-
 }  // namespace korvo::vfs

@@ -1,4 +1,4 @@
-// pack_file_system_paths.h -- the pack file system's walk from a path to its FDT record, and back.
+// pack_file_system_paths.h -- the pack file system's walk from a path to its FDT record.
 #ifndef KORVO_COMPONENTS_VFS_PACK_FILE_SYSTEM_PATHS_H
 #define KORVO_COMPONENTS_VFS_PACK_FILE_SYSTEM_PATHS_H
 
@@ -9,7 +9,6 @@
 #include <string>
 
 #include "korvo/pack/fdt.h"
-#include "korvo/vfs/file_system.h"
 
 namespace korvo::vfs {
 
@@ -19,9 +18,6 @@ namespace korvo::vfs {
 // With create, missing entries are appended to the table on the way. Null
 // when the path names nothing (or the entry cannot be created).
 PackFdtRecord* WalkPackPath(PackFdt& fdt, const std::string& path, bool create);
-
-// The record's path from the top of the pack, names joined by backslashes.
-std::string PackRecordPath(const PackFdtRecord& record);
 
 }  // namespace korvo::vfs
 
