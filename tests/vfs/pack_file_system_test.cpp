@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "file_system_fixture.h"
+#include "korvo/pack/format.h"
 #include "korvo/platform/file.h"
 #include "korvo/vfs/file_system.h"
 #include "korvo/vfs/owned.h"
@@ -542,6 +543,10 @@ TEST_F(PackFsTest, HeadInfoIsWrittenWithoutLosingThePack) {
   char tiny[5];
   EXPECT_EQ(fs_->ReadHeadInfo(file, &a, &b, tiny, sizeof tiny), 1);
   EXPECT_EQ(std::string(tiny), "a la");
+  // The caller's handle is left just after the head, as a read of it would.
+  uint64_t at = 0;
+  ASSERT_TRUE(kp_file_seek(file, 0, KP_SEEK_CURRENT, &at));
+  EXPECT_EQ(at, korvo::vfs::kPackHeadSize);
   kp_file_close(file);
   VfsHandle pack = fs_->OpenPack(path.c_str(), kOpenReadOnly);
   EXPECT_EQ(Read(pack, "f.txt"), "kept");

@@ -528,6 +528,38 @@ TEST(PackStorageTest, FileStorageReadsShortAtTheEndAndResizes) {
   EXPECT_EQ(std::string(buf, 8), std::string(8, '\0')) << "the gap before the first write reads as zero";
 }
 
+// A borrowed file is used through its own position, which the caller finds
+// after the last bytes moved, and stays open when the storage goes.
+TEST(PackStorageTest, BorrowedFileStorageMovesTheCallersPositionAndKeepsTheFileOpen) {
+  korvo_test::TempDir dir;
+  const std::string path = dir.Write("b.vfs", "0123456789");
+  const kp_file_t file = kp_file_open(path.c_str(), KP_FILE_READ | KP_FILE_WRITE, KP_SHARE_READ, KP_OPEN_EXISTING);
+  ASSERT_NE(file, KP_INVALID_FILE);
+  uint64_t at = 0;
+  {
+    BorrowedFilePackStorage storage(file);
+    char buf[3] = {};
+    ASSERT_EQ(storage.ReadExact(2, buf, 3), PackIo::kOk);
+    EXPECT_EQ(std::string(buf, 3), "234");
+    ASSERT_TRUE(kp_file_seek(file, 0, KP_SEEK_CURRENT, &at));
+    EXPECT_EQ(at, 5u);
+    ASSERT_EQ(storage.WriteAt(12, "xy", 2), PackIo::kOk);
+    ASSERT_TRUE(kp_file_seek(file, 0, KP_SEEK_CURRENT, &at));
+    EXPECT_EQ(at, 14u);
+    uint64_t size = 0;
+    ASSERT_TRUE(storage.Size(&size));
+    EXPECT_EQ(size, 14u);
+    ASSERT_TRUE(storage.Resize(13));
+    EXPECT_TRUE(storage.Flush());
+  }
+  char rest[4] = {};
+  uint32_t got = 0;
+  ASSERT_TRUE(kp_file_seek(file, 9, KP_SEEK_BEGIN, &at)) << "still open";
+  ASSERT_TRUE(kp_file_read(file, rest, sizeof rest, &got));
+  EXPECT_EQ(std::string(rest, got), std::string("9\0\0x", 4));
+  kp_file_close(file);
+}
+
 // A reader never writes; a storage opens one file at a time; creating
 // empties what was there.
 TEST(PackStorageTest, FileStorageKeepsToItsMode) {

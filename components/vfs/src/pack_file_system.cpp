@@ -53,31 +53,6 @@ Owned<IVfsBuffer> Decode(IRWFilter* filter, const std::vector<uint8_t>& stored, 
   return content;
 }
 
-// The head of a pack held open by the caller as a platform file.
-class NativeFileStorage final : public PackStorage {
- public:
-  explicit NativeFileStorage(kp_file_t file) : file_(file) {}
-  PackIo ReadAt(uint64_t offset, void* data, uint32_t size, uint32_t* got) override {
-    uint64_t at = 0;
-    if (!kp_file_seek(file_, static_cast<int64_t>(offset), KP_SEEK_BEGIN, &at)) return PackIo::kSeekFailed;
-    return kp_file_read(file_, data, size, got) ? PackIo::kOk : PackIo::kFailed;
-  }
-  PackIo WriteAt(uint64_t offset, const void* data, uint32_t size) override {
-    uint64_t at = 0;
-    if (!kp_file_seek(file_, static_cast<int64_t>(offset), KP_SEEK_BEGIN, &at)) return PackIo::kSeekFailed;
-    return kp_file_write(file_, data, size) ? PackIo::kOk : PackIo::kFailed;
-  }
-  bool Size(uint64_t* size) override { return kp_file_get_size(file_, size) != 0; }
-  bool Resize(uint64_t size) override {
-    uint64_t at = 0;
-    return kp_file_seek(file_, static_cast<int64_t>(size), KP_SEEK_BEGIN, &at) && kp_file_set_end(file_);
-  }
-  bool Flush() override { return kp_file_flush(file_) != 0; }
-
- private:
-  kp_file_t file_;
-};
-
 }  // namespace
 
 // ---- FDT codec over a filter ----
@@ -533,7 +508,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::ReadHeadInfo(intptr_t file, uint32_t* inf
                                                     int32_t length) {
   auto guard = GuardCall("ReadHeadInfo");
   VFS_FAIL_IF(file == KP_INVALID_FILE || !info_a || !info_b || length < 0, Sink(), kMsgParamError, 0);
-  NativeFileStorage storage(static_cast<kp_file_t>(file));
+  BorrowedFilePackStorage storage(static_cast<kp_file_t>(file));
   return PackReadHeadInfo(storage, info_a, info_b, text, static_cast<uint32_t>(length)) ? 1 : 0;
 }
 
@@ -541,7 +516,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::WriteHeadInfo(intptr_t file, uint32_t inf
                                                      const char* text) {
   auto guard = GuardCall("WriteHeadInfo");
   VFS_FAIL_IF(file == KP_INVALID_FILE, Sink(), kMsgParamError, 0);
-  NativeFileStorage storage(static_cast<kp_file_t>(file));
+  BorrowedFilePackStorage storage(static_cast<kp_file_t>(file));
   return PackWriteHeadInfo(storage, info_a, info_b, text) && storage.Flush() ? 1 : 0;
 }
 

@@ -1,4 +1,4 @@
-// pack_storage.cpp -- the storage interface's shared read, and packs in native files.
+// pack_storage.cpp -- the storage interface's shared read, and packs in native files, opened here or borrowed.
 #include "korvo/pack/storage.h"
 
 namespace korvo::vfs {
@@ -58,5 +58,26 @@ bool FilePackStorage::Resize(uint64_t size) {
 }
 
 bool FilePackStorage::Flush() { return IsOpen(); }
+
+PackIo BorrowedFilePackStorage::ReadAt(uint64_t offset, void* data, uint32_t size, uint32_t* got) {
+  uint64_t at = 0;
+  if (!kp_file_seek(file_, static_cast<int64_t>(offset), KP_SEEK_BEGIN, &at)) return PackIo::kSeekFailed;
+  return kp_file_read(file_, data, size, got) ? PackIo::kOk : PackIo::kFailed;
+}
+
+PackIo BorrowedFilePackStorage::WriteAt(uint64_t offset, const void* data, uint32_t size) {
+  uint64_t at = 0;
+  if (!kp_file_seek(file_, static_cast<int64_t>(offset), KP_SEEK_BEGIN, &at)) return PackIo::kSeekFailed;
+  return kp_file_write(file_, data, size) ? PackIo::kOk : PackIo::kFailed;
+}
+
+bool BorrowedFilePackStorage::Size(uint64_t* size) { return kp_file_get_size(file_, size) != 0; }
+
+bool BorrowedFilePackStorage::Resize(uint64_t size) {
+  uint64_t at = 0;
+  return kp_file_seek(file_, static_cast<int64_t>(size), KP_SEEK_BEGIN, &at) && kp_file_set_end(file_);
+}
+
+bool BorrowedFilePackStorage::Flush() { return kp_file_flush(file_) != 0; }
 
 }  // namespace korvo::vfs

@@ -82,6 +82,28 @@ class FilePackStorage final : public PackStorage {
   bool writable_ = false;
 };
 
+// A pack in a native file the caller opened and keeps: the storage never
+// closes it. Each read or write seeks to its offset and leaves the
+// handle's position after the bytes it moved, as the caller's own seek and
+// read would; positioned calls would leave it wherever the platform does,
+// and the caller goes on using the handle. Flush hands the file's writes
+// to the medium.
+class BorrowedFilePackStorage final : public PackStorage {
+ public:
+  explicit BorrowedFilePackStorage(kp_file_t file) : file_(file) {}
+  BorrowedFilePackStorage(const BorrowedFilePackStorage&) = delete;
+  BorrowedFilePackStorage& operator=(const BorrowedFilePackStorage&) = delete;
+
+  PackIo ReadAt(uint64_t offset, void* data, uint32_t size, uint32_t* got) override;
+  PackIo WriteAt(uint64_t offset, const void* data, uint32_t size) override;
+  bool Size(uint64_t* size) override;
+  bool Resize(uint64_t size) override;
+  bool Flush() override;
+
+ private:
+  kp_file_t file_;
+};
+
 }  // namespace korvo::vfs
 
 #endif
