@@ -25,7 +25,7 @@ bool ThreadWorker::Launch(bool suspended) {
     return false;
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(handle_mutex_);
     thread_ = t;
   }
   thread_id_ = id;
@@ -81,7 +81,7 @@ void ThreadWorker::Run() {
 int32_t ThreadWorker::StopAndClose(uint32_t ms) {
   kp_thread_t t;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(handle_mutex_);
     t = thread_;
   }
   if (!t) return 0;
@@ -93,8 +93,11 @@ int32_t ThreadWorker::StopAndClose(uint32_t ms) {
     running_ = false;
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(handle_mutex_);
     thread_ = nullptr;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
     self_while_running_.reset();
   }
   kp_thread_close(t);
@@ -103,11 +106,14 @@ int32_t ThreadWorker::StopAndClose(uint32_t ms) {
 
 void ThreadWorker::Detach(IThreadEvent* callback) {
   kp_event_set(stop_event_);
-  kp_thread_t t;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     owner_ = nullptr;
     detached_callback_ = callback;
+  }
+  kp_thread_t t;
+  {
+    std::lock_guard<std::mutex> lock(handle_mutex_);
     t = thread_;
     thread_ = nullptr;
   }
@@ -115,7 +121,7 @@ void ThreadWorker::Detach(IThreadEvent* callback) {
 }
 
 bool ThreadWorker::HasThread() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(handle_mutex_);
   return thread_ != nullptr;
 }
 
@@ -127,7 +133,7 @@ int32_t ThreadWorker::WaitStop(uint32_t ms) {
 }
 
 kp_thread_t ThreadWorker::Handle() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(handle_mutex_);
   return thread_;
 }
 
@@ -143,12 +149,12 @@ int32_t ThreadWorker::Resume() {
 }
 
 int32_t ThreadWorker::GetPriority() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(handle_mutex_);
   return thread_ ? kp_thread_get_priority(thread_) : KP_THREAD_PRIORITY_ERROR_RETURN;
 }
 
 int32_t ThreadWorker::SetPriority(int32_t priority) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::lock_guard<std::mutex> lock(handle_mutex_);
   return thread_ ? kp_thread_set_priority(thread_, priority) : 0;
 }
 

@@ -70,8 +70,12 @@ class ThreadWorker : public std::enable_shared_from_this<ThreadWorker> {
   // race with its closing; running_ says whether a body is there to see it.
   kp_event_t stop_event_;
   std::atomic<bool> running_{false};
-  std::mutex mutex_;          // the thread handle and the owner link
+  // The handle has a lock of its own, which the worker thread never takes:
+  // a thread suspended while it held a lock would keep it until resumed,
+  // and resuming must not wait for it.
+  std::mutex handle_mutex_;
   kp_thread_t thread_ = nullptr;
+  std::mutex mutex_;  // the owner link, the detached callback, the self reference
   ThreadHooks* owner_;        // null once detached
   IThreadEvent* detached_callback_ = nullptr;
   std::shared_ptr<ThreadWorker> self_while_running_;  // keeps a detached worker alive
