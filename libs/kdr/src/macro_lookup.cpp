@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fail_if.h"
+#include "korvo/base/ascii.h"
 #include "image.h"
 
 using namespace kdr_internal;
@@ -102,7 +103,7 @@ const char* kdr_get_macro_short_name(const kdr_metalib* lib, const kdr_entry* en
   const kdr_macrosgroup g = read_group(lib, entry->group_ptr);
   size_t i = 0;
   while (i < KDR_NAME_LEN && g.name[i] != '\0' && i < KDR_MACRO_NAME_LEN &&
-         std::toupper(static_cast<unsigned char>(g.name[i])) == static_cast<unsigned char>(m->name[i])) {
+         korvo::AsciiUpper(g.name[i]) == m->name[i]) {
     ++i;
   }
   if (i >= KDR_NAME_LEN || g.name[i] != '\0') return m->name;
