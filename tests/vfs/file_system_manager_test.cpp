@@ -157,9 +157,11 @@ TEST_F(ManagerTest, CopyAndMoveWithinAndAcrossFileSystems) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "src/one.txt"));
   EXPECT_EQ(ReadFile(dir_ / "dst/moved.txt"), "first");
 
-  // Directory to pack, into a pack directory under the source's name.
+  // Directory to pack, into a pack directory under the source's name; a
+  // pack knows the directory only by its trailing backslash.
   ASSERT_EQ(manager_->GetFileSystem("vfs")->CreatePath(pack, "sub\\"), 1);
-  EXPECT_EQ(manager_->CopyFile(src, "two.txt", pack, "sub"), 1);
+  EXPECT_EQ(manager_->CopyFile(src, "two.txt", pack, "sub"), 0) << "no file can be named sub";
+  EXPECT_EQ(manager_->CopyFile(src, "two.txt", pack, "sub\\"), 1);
   EXPECT_EQ(Read(pack, "sub\\two.txt"), "second");
   EXPECT_EQ(manager_->CopyFile(src, "empty.txt", pack, "sub\\"), 1) << "empty files copy too";
   EXPECT_EQ(manager_->GetFileSystem("vfs")->GetAttributes(pack, "sub\\empty.txt"), kAttrFile);

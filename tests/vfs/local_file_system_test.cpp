@@ -275,6 +275,17 @@ TEST_F(LocalFsTest, OpenRootOfAMissingDirectoryWorksOnceWritesMakeIt) {
   EXPECT_EQ(Read(root, "x.txt"), "<null>");
 }
 
+// Unlike a pack, a native directory named without its separator still
+// takes the copy under the source's name.
+TEST_F(LocalFsTest, CopyFileIntoADirectoryNamedWithoutItsBackslash) {
+  dir_.Write("src/docs/a.txt", "source");
+  dir_.Write("dst/into/keep.txt", "keep");
+  const VfsHandle source = Root(dir_ / "src", kOpenReadOnly);
+  const VfsHandle target = Root(dir_ / "dst", kOpenExisting);
+  EXPECT_EQ(fs_->CopyFile(source, "docs\\a.txt", target, "into"), 1);
+  EXPECT_EQ(ReadFile(dir_ / "dst/into/a.txt"), "source");
+}
+
 TEST_F(LocalFsTest, CopyFileOverwritesAReadOnlyTarget) {
   dir_.Write("src/s.txt", "source");
   const std::string readonly = dir_.Write("dst/ro.txt", "old read-only content");

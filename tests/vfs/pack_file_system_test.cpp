@@ -386,7 +386,7 @@ TEST_F(PackFsTest, DeleteFileFreesItsBlocksForReuse) {
   Write(pack, "big.bin", Noise(40000, 3));
   Write(pack, "keep.txt", "keep");
   fs_->CreatePath(pack, "dir\\");
-  EXPECT_EQ(fs_->DeleteFile(pack, "dir"), 0);
+  EXPECT_EQ(fs_->DeleteFile(pack, "dir\\"), 0);
   EXPECT_TRUE(ReportedContains("error target is dir\n"));
   EXPECT_EQ(fs_->DeleteFile(pack, "nothing"), 0);
   EXPECT_TRUE(ReportedContains("error del file not exist\n"));
@@ -403,6 +403,42 @@ TEST_F(PackFsTest, DeleteFileFreesItsBlocksForReuse) {
   EXPECT_EQ(Read(pack, "again.bin"), Noise(40000, 4));
 }
 
+// A pack knows a directory only by a path ending in a backslash, and a
+// file only by one without: the wrong spelling names nothing.
+TEST_F(PackFsTest, DeletesAndCopiesFindADirectoryOnlyThroughItsBackslash) {
+  struct Case {
+    const char* what;
+    int32_t (*call)(IVfsFileSystem*, VfsHandle, const char*);
+    const char* path;
+    int32_t answer;
+    const char* message;
+  };
+  auto del_file = [](IVfsFileSystem* fs, VfsHandle p, const char* path) { return fs->DeleteFile(p, path); };
+  auto del_dir = [](IVfsFileSystem* fs, VfsHandle p, const char* path) { return fs->DeleteDir(p, path); };
+  auto copy_onto = [](IVfsFileSystem* fs, VfsHandle p, const char* path) { return fs->CopyFile(p, "f.txt", p, path); };
+  const Case cases[] = {
+      {"DeleteFile", del_file, "d", 0, "error del file not exist\n"},
+      {"DeleteFile", del_file, "d\\", 0, "error target is dir\n"},
+      {"DeleteFile", del_file, "f.txt\\", 0, "error del file not exist\n"},
+      {"DeleteDir", del_dir, "d", 0, "error del dir not exist\n"},
+      {"DeleteDir", del_dir, "/d", 0, "error del dir not exist\n"},
+      {"DeleteDir", del_dir, "f.txt\\", 0, "error del dir not exist\n"},
+      {"DeleteDir", del_dir, "f.txt", 0, "error target is file\n"},
+      {"CopyFile", copy_onto, "d", 0, "error create path d error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + c.path);
+    VfsHandle pack = fs_->OpenPack((dir_ / "b.vfs").c_str(), kOpenCreateAlways);
+    Write(pack, "f.txt", "f");
+    Write(pack, "d\\in.txt", "in");
+    sink_.lines.clear();
+    EXPECT_EQ(c.call(fs_.get(), pack, c.path), c.answer);
+    EXPECT_TRUE(ReportedContains(c.message)) << (sink_.lines.empty() ? "nothing reported" : sink_.lines.back());
+    EXPECT_EQ(Search(pack, "", true), (std::vector<std::string>{"f.txt", "d\\in.txt"})) << "nothing changed";
+    EXPECT_EQ(fs_->ClosePack(pack), 1);
+  }
+}
+
 // The removal is stored with the pack; what cannot be deleted is reported.
 TEST_F(PackFsTest, DeleteDirReportsWhatItCannotDeleteAndTheRemovalIsStored) {
   const std::string path = dir_ / "t.vfs";
@@ -414,7 +450,7 @@ TEST_F(PackFsTest, DeleteDirReportsWhatItCannotDeleteAndTheRemovalIsStored) {
   EXPECT_TRUE(ReportedContains("error target is file\n"));
   EXPECT_EQ(fs_->DeleteDir(pack, "zz"), 0);
   EXPECT_TRUE(ReportedContains("error del dir not exist\n"));
-  EXPECT_EQ(fs_->DeleteDir(pack, "a"), 1);
+  EXPECT_EQ(fs_->DeleteDir(pack, "a\\"), 1);
   EXPECT_EQ(fs_->GetAttributes(pack, "a\\"), kAttrAbsent);
   EXPECT_EQ(Search(pack, "", true), (std::vector<std::string>{"top.txt", "e\\v.txt"}));
   fs_->ClosePack(pack);

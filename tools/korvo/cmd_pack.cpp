@@ -172,7 +172,11 @@ int Remove(const GlobalOptions& options, const std::string& pack, const std::str
   PackSession session;
   std::string error;
   if (!session.Open(options, pack, kOpenExisting, &error)) return Fail(kExitFailure, what + error);
-  const int32_t ok = directory ? session.fs()->DeleteDir(session.pack(), path.c_str())
+  // A pack knows a directory only by a path ending in a separator; the
+  // command names it either way.
+  const bool spelt = path.empty() || path.back() == '\\' || path.back() == '/';
+  const std::string dir_path = spelt ? path : path + "\\";
+  const int32_t ok = directory ? session.fs()->DeleteDir(session.pack(), dir_path.c_str())
                                : session.fs()->DeleteFile(session.pack(), path.c_str());
   if (!ok) return Fail(kExitFailure, what + path + ": no such " + (directory ? "directory" : "file"));
   if (!session.Close()) return Fail(kExitFailure, what + pack + ": cannot be stored");

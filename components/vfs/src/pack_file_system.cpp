@@ -430,9 +430,9 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteFile(VfsHandle root, const char* pa
   PackRoot* pack = Deletable(root);
   if (!pack) return 0;
   const std::string name = NormalisePath(path);
+  // A directory is found only through a path ending in a backslash, so
+  // "d" names no file here even when "d\" is a directory.
   PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), name, false);
-  // A directory is found only with its trailing backslash.
-  if (!record && !EndsInBackslash(name)) record = WalkPackPath(pack->pack->fdt(), AsDirectory(name), false);
   VFS_FAIL_IF(!record, Sink(), kMsgDeleteFileMissing, 0);
   VFS_FAIL_IF(record->IsDirectory(), Sink(), kMsgTargetIsDir, 0);
   // Open searches may hold the record.
@@ -446,19 +446,14 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteDir(VfsHandle root, const char* pat
   std::lock_guard<std::recursive_mutex> hold(lock_);
   PackRoot* pack = Deletable(root);
   if (!pack) return 0;
-  std::string name = NormalisePath(path);
+  const std::string name = NormalisePath(path);
   PackFdtRecord* record = nullptr;
-  // "" or backslashes alone: the whole pack.
+  // "" or backslashes alone: the whole pack. Otherwise the path is taken as
+  // given: a directory only with its trailing backslash.
   if (name.find_first_not_of('\\') != std::string::npos) {
-    name = AsDirectory(name);
     record = WalkPackPath(pack->pack->fdt(), name, false);
-    if (!record) {
-      name.pop_back();
-      const bool file = WalkPackPath(pack->pack->fdt(), name, false) != nullptr;
-      VFS_FAIL_IF(file, Sink(), kMsgTargetIsFile, 0);
-      VFS_ERROR(Sink(), kMsgDeleteDirMissing);
-      return 0;
-    }
+    VFS_FAIL_IF(!record, Sink(), kMsgDeleteDirMissing, 0);
+    VFS_FAIL_IF(!record->IsDirectory(), Sink(), kMsgTargetIsFile, 0);
   }
   EndSearchesOf(root);
   return DeleteTree(*pack, record) ? 1 : 0;

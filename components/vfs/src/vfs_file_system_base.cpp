@@ -5,12 +5,9 @@ namespace korvo::vfs {
 
 std::string ResolveCopyTarget(IVfsFileSystem& fs, VfsHandle target_root, const std::string& source,
                               const std::string& target) {
-  int32_t attributes = fs.GetAttributes(target_root, target.c_str());
-  // A pack knows a directory only by its path with a trailing backslash.
-  if (attributes == kAttrAbsent && !target.empty() && !EndsInBackslash(target) &&
-      fs.GetAttributes(target_root, AsDirectory(target).c_str()) == kAttrDirectory)
-    attributes = kAttrDirectory;
-  return ResolveTargetPath(attributes, source, target);
+  // The storage's own answer: a pack knows a directory only by its path with
+  // a trailing backslash, so a copy onto "d" is a copy onto a file named d.
+  return ResolveTargetPath(fs.GetAttributes(target_root, target.c_str()), source, target);
 }
 
 }  // namespace korvo::vfs
