@@ -484,15 +484,64 @@ TEST_F(PackFsTest, SearchesFollowTheOrderOfTheFdt) {
   EXPECT_TRUE(ReportedContains("error hfind not exist\n"));
 }
 
-TEST_F(PackFsTest, DeletingEndsTheSearchesOfThatPack) {
+// A search goes on after deletes in its pack, the current match's included:
+// FindNext resumes after the current match and never reports what is gone.
+TEST_F(PackFsTest, SearchesGoOnAfterDeletesInTheirPack) {
+  const std::vector<std::string> files = {"a", "b", "c", "d\\x", "d\\y", "d\\g\\z", "e\\w"};
+  struct Case {
+    const char* stop_at;                  // the match the deletes happen on
+    std::vector<std::string> dirs;        // deleted with DeleteDir, then
+    std::vector<std::string> deleted;     // deleted with DeleteFile
+    std::vector<std::string> rest;        // what FindNext reports after
+  };
+  const Case cases[] = {
+      {"a", {}, {"a"}, {"b", "c", "d\\x", "d\\y", "e\\w", "d\\g\\z"}},  // the current match
+      {"a", {}, {"b"}, {"c", "d\\x", "d\\y", "e\\w", "d\\g\\z"}},       // the next one
+      {"a", {}, {"b", "c"}, {"d\\x", "d\\y", "e\\w", "d\\g\\z"}},       // the rest of the list
+      {"c", {"d\\"}, {}, {"e\\w"}},                                   // a directory still queued
+      {"d\\x", {"d\\"}, {}, {"e\\w"}},                              // the directory being walked
+      {"d\\x", {"d\\g\\"}, {"d\\y"}, {"e\\w"}},
+      {"b", {"\\"}, {}, {}},                                           // everything
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stop_at);
+    VfsHandle pack = fs_->OpenPack((dir_ / "s.vfs").c_str(), kOpenCreateAlways);
+    for (const std::string& f : files) Write(pack, f, f);
+    const VfsHandle find = fs_->FindFirst(pack, "", 1);
+    ASSERT_NE(find, kInvalidHandle);
+    auto at = [&] {
+      const char* p = fs_->GetFindPath(find);
+      return std::string(p ? p : "<ended>");
+    };
+    while (at() != c.stop_at) ASSERT_EQ(fs_->FindNext(find), 1);
+    for (const std::string& d : c.dirs) EXPECT_EQ(fs_->DeleteDir(pack, d.c_str()), 1) << d;
+    for (const std::string& f : c.deleted) EXPECT_EQ(fs_->DeleteFile(pack, f.c_str()), 1) << f;
+    EXPECT_EQ(at(), c.stop_at) << "the current match stays";
+    std::vector<std::string> rest;
+    while (fs_->FindNext(find)) rest.push_back(at());
+    EXPECT_EQ(rest, c.rest);
+    EXPECT_EQ(fs_->FindClose(find), 1);
+    EXPECT_EQ(fs_->ClosePack(pack), 1);
+  }
+}
+
+// Deleting every match as the search reports it empties the tree.
+TEST_F(PackFsTest, ALoopDeletingEachMatchDeletesThemAll) {
   VfsHandle pack = fs_->OpenPack((dir_ / "s.vfs").c_str(), kOpenCreateAlways);
-  Write(pack, "a", "a");
-  Write(pack, "b", "b");
-  VfsHandle find = fs_->FindFirst(pack, "", 1);
+  for (const char* f : {"a", "d\\b", "c", "d\\e\\f", "d\\g"}) Write(pack, f, f);
+  const VfsHandle find = fs_->FindFirst(pack, "", 1);
   ASSERT_NE(find, kInvalidHandle);
-  EXPECT_EQ(fs_->DeleteFile(pack, "b"), 1);
-  EXPECT_EQ(fs_->FindNext(find), 0);
-  EXPECT_EQ(fs_->FindClose(find), 0);
+  std::vector<std::string> deleted;
+  do {
+    const char* p = fs_->GetFindPath(find);
+    ASSERT_NE(p, nullptr);
+    deleted.push_back(p);
+    EXPECT_EQ(fs_->DeleteFile(pack, deleted.back().c_str()), 1) << deleted.back();
+  } while (fs_->FindNext(find));
+  EXPECT_EQ(deleted, (std::vector<std::string>{"a", "c", "d\\b", "d\\g", "d\\e\\f"}));
+  EXPECT_EQ(fs_->FindClose(find), 1);
+  EXPECT_EQ(fs_->FindFirst(pack, "", 1), kInvalidHandle) << "no file left";
+  EXPECT_EQ(fs_->ClosePack(pack), 1);
 }
 
 // ---- copies ----

@@ -403,7 +403,14 @@ int32_t KORVO_CALL CVfsPackFileSystem::GetAttributes(VfsHandle root, const char*
   return !record ? kAttrAbsent : record->IsDirectory() ? kAttrDirectory : kAttrFile;
 }
 
-bool CVfsPackFileSystem::DeleteTree(PackRoot& root, PackFdtRecord* top) {
+bool CVfsPackFileSystem::RemoveRecord(VfsHandle handle, PackRoot& root, PackFdtRecord* record) {
+  // Open searches of the pack may hold the record: they move past it first.
+  ForgetInSearches(handle, record);
+  VFS_FAIL_IF(!root.pack->fdt().Remove(record), Sink(), kMsgFreeFdt, false);
+  return true;
+}
+
+bool CVfsPackFileSystem::DeleteTree(VfsHandle handle, PackRoot& root, PackFdtRecord* top) {
   // Breadth first from top (null: the whole pack), then removed in the
   // reverse order, so that every directory is empty when its turn comes.
   std::vector<PackFdtRecord*> order;
@@ -415,10 +422,7 @@ bool CVfsPackFileSystem::DeleteTree(PackRoot& root, PackFdtRecord* top) {
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     PackFdtRecord* record = *it;
     if (record->fixed.firstBlock != 0 && !root.pack->FreeData(*record)) ok = false;
-    if (!root.pack->fdt().Remove(record)) {
-      VFS_ERROR(Sink(), kMsgFreeFdt);
-      return false;
-    }
+    if (!RemoveRecord(handle, root, record)) return false;
   }
   return ok;
 }
@@ -435,9 +439,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteFile(VfsHandle root, const char* pa
   PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), name, false);
   VFS_FAIL_IF(!record, Sink(), kMsgDeleteFileMissing, 0);
   VFS_FAIL_IF(record->IsDirectory(), Sink(), kMsgTargetIsDir, 0);
-  // Open searches may hold the record.
-  EndSearchesOf(root);
-  return DeleteTree(*pack, record) ? 1 : 0;
+  return DeleteTree(root, *pack, record) ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::DeleteDir(VfsHandle root, const char* path) {
@@ -455,8 +457,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteDir(VfsHandle root, const char* pat
     VFS_FAIL_IF(!record, Sink(), kMsgDeleteDirMissing, 0);
     VFS_FAIL_IF(!record->IsDirectory(), Sink(), kMsgTargetIsFile, 0);
   }
-  EndSearchesOf(root);
-  return DeleteTree(*pack, record) ? 1 : 0;
+  return DeleteTree(root, *pack, record) ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const char* source_path,

@@ -100,7 +100,12 @@ class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IV
   Owned<IVfsBuffer> ReadContent(PackRoot& root, const PackFdtRecord& record, IRWFilter* filter);
   int32_t StoreContent(PackRoot& root, PackFdtRecord& record, const uint8_t* data, uint32_t size,
                        IRWFilter* filter);
-  bool DeleteTree(PackRoot& root, PackFdtRecord* top);
+  // Drops the record from the table after the pack's open searches let go
+  // of it; "free fdt error" when it cannot be.
+  bool RemoveRecord(VfsHandle handle, PackRoot& root, PackFdtRecord* record);
+  // Frees the chains of top and everything below it (null: the whole pack)
+  // and drops their records; the open searches of the pack go on.
+  bool DeleteTree(VfsHandle handle, PackRoot& root, PackFdtRecord* top);
   PackErrorSink PackSink() const;
 
   Owned<IRWFilter> own_filter_;  // the zlib filter made at Init

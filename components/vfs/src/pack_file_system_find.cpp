@@ -12,11 +12,21 @@ namespace {
 
 using namespace packfs;
 
-// A walk through the FDT of a pack open for editing. A change to the table
-// ends it first (the file system ends the pack's searches).
+// A walk through the FDT of a pack open for editing. It holds the next
+// entry of the current list and the directories still to visit; the file
+// system tells it of every record about to be removed, so that it never
+// holds one that is gone.
 class PackSearch final : public VfsSearch {
  public:
   explicit PackSearch(PackFdtRecord* first) : next_(first) {}
+
+  // Called while the record is still linked: its next sibling is then the
+  // entry after it (itself linked, or null).
+  void Forget(const void* entry) override {
+    if (next_ == entry) next_ = next_->next;
+    for (auto it = queue_.begin(); it != queue_.end();)
+      it = it->first == entry ? queue_.erase(it) : it + 1;
+  }
 
   bool Advance() override {
     for (;;) {

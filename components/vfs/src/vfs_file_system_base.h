@@ -206,6 +206,9 @@ class VfsFileSystemBase : public TComponentBase<Derived, IVfsFileSystem, kId> {
   }
   // Under the lock: a root that closes or changes ends its searches.
   void EndSearchesOf(VfsHandle root) { searches_.EndOf(root, parts_.allocator); }
+  // Under the lock: an entry of the root is about to be deleted; its
+  // searches go on without it.
+  void ForgetInSearches(VfsHandle root, const void* entry) { searches_.Forget(root, entry); }
 
   // Registering the default filter at Init; under the lock.
   void SetDefaultFilter(IRWFilter* filter) { filters_.Register("", filter); }

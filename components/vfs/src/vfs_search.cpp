@@ -31,6 +31,11 @@ void VfsSearches::EndOf(VfsHandle root, IVfsHandleAllocator* allocator) {
   }
 }
 
+void VfsSearches::Forget(VfsHandle root, const void* entry) {
+  for (const auto& search : searches_)
+    if (search.second->root == root) search.second->Forget(entry);
+}
+
 void VfsSearches::EndAll(IVfsHandleAllocator* allocator) {
   if (allocator)
     for (const auto& entry : searches_) allocator->FreeHandle(entry.first);

@@ -23,6 +23,10 @@ class VfsSearch {
   // Moves to the next file (the first one on the first call): true when
   // positioned on one, false at the end, and false on every call after.
   virtual bool Advance() = 0;
+  // An entry of the root's storage is about to go (a delete while the
+  // search is open): a search that holds it lets go of it and resumes
+  // after it. Searches that hold no entries of their storage ignore it.
+  virtual void Forget(const void* entry) { (void)entry; }
 
   VfsHandle root = kInvalidHandle;
   bool recursive = false;  // subdirectories too, breadth first
@@ -50,6 +54,8 @@ class VfsSearches {
   bool End(VfsHandle handle, IVfsHandleAllocator* allocator);
   // Every search over the root: a root that closes or changes under them.
   void EndOf(VfsHandle root, IVfsHandleAllocator* allocator);
+  // Every search over the root lets go of entry, which is about to go.
+  void Forget(VfsHandle root, const void* entry);
   void EndAll(IVfsHandleAllocator* allocator);
 
  private:
