@@ -465,6 +465,51 @@ TEST_F(PackFsTest, DeleteDirReportsWhatItCannotDeleteAndTheRemovalIsStored) {
   EXPECT_EQ(Search(pack, "", true), (std::vector<std::string>{"new.txt"}));
 }
 
+// The offsets on the free list of the pack file at path, head first.
+std::vector<uint32_t> FreeList(const std::string& path) {
+  const std::string bytes = ReadNative(path);
+  auto word = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes.at(at + i));
+    return v;
+  };
+  std::vector<uint32_t> offsets;
+  for (uint32_t at = word(20); at != 0 && offsets.size() < 100; at = word(at + 8)) offsets.push_back(at);
+  return offsets;
+}
+
+// DeleteDir frees the chains list by list below the directory (a directory's
+// entries when its own list is done), so the free list, last freed first,
+// and where the next write lands follow that order.
+TEST_F(PackFsTest, DeleteDirFreesChainsListByList) {
+  IRWFilter* none = nullptr;
+  fs_->RegisterFilter("raw", none);
+  // One unit each, in this order from offset 156.
+  const char* const files[] = {"d\\s\\c.raw", "d\\a.raw", "d\\b.raw", "top.raw"};
+  struct Case {
+    const char* dir;
+    std::vector<uint32_t> free;        // after the delete
+    std::vector<uint32_t> after_write; // after one more one-unit file
+  };
+  const Case cases[] = {
+      {"d\\", {156, 1180, 668}, {1180, 668}},
+      {"\\", {156, 1180, 668, 1692}, {1180, 668, 1692}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    const std::string path = dir_ / "l.vfs";
+    VfsHandle pack = fs_->OpenPack(path.c_str(), kOpenCreateAlways);
+    for (const char* f : files) EXPECT_EQ(Write(pack, f, std::string(100, 'x')), 100) << f;
+    EXPECT_EQ(fs_->DeleteDir(pack, c.dir), 1);
+    EXPECT_EQ(fs_->ClosePack(pack), 1);
+    EXPECT_EQ(FreeList(path), c.free);
+    pack = fs_->OpenPack(path.c_str(), kOpenExisting);
+    EXPECT_EQ(Write(pack, "new.raw", "new"), 3);
+    EXPECT_EQ(fs_->ClosePack(pack), 1);
+    EXPECT_EQ(FreeList(path), c.after_write) << "the write took the last chain freed";
+  }
+}
+
 // ---- searches ----
 
 // A directory's files in the order the FDT holds them, its subdirectories

@@ -411,20 +411,25 @@ bool CVfsPackFileSystem::RemoveRecord(VfsHandle handle, PackRoot& root, PackFdtR
 }
 
 bool CVfsPackFileSystem::DeleteTree(VfsHandle handle, PackRoot& root, PackFdtRecord* top) {
-  // Breadth first from top (null: the whole pack), then removed in the
-  // reverse order, so that every directory is empty when its turn comes.
+  // The entries below top list by list: top's own, then each directory's
+  // in the order the directories were met, top itself last. The chains
+  // are freed in that order, which fixes the free list (last freed first)
+  // and so where later writes land.
   std::vector<PackFdtRecord*> order;
-  if (top) order.push_back(top);
   for (PackFdtRecord* r = top ? top->child : root.pack->fdt().first(); r; r = r->next) order.push_back(r);
-  for (size_t i = top ? 1 : 0; i < order.size(); ++i)
+  for (size_t i = 0; i < order.size(); ++i)
     for (PackFdtRecord* r = order[i]->IsDirectory() ? order[i]->child : nullptr; r; r = r->next) order.push_back(r);
+  if (top) order.push_back(top);
   bool ok = true;
-  for (auto it = order.rbegin(); it != order.rend(); ++it) {
-    PackFdtRecord* record = *it;
+  for (PackFdtRecord* record : order)
     if (record->fixed.firstBlock != 0 && !root.pack->FreeData(*record)) ok = false;
-    if (!RemoveRecord(handle, root, record)) return false;
-  }
-  return ok;
+  // The records below top go in the reverse order, so that every directory
+  // is empty when its turn comes, and top last; the table they leave does
+  // not depend on it.
+  if (top) order.pop_back();
+  for (auto it = order.rbegin(); it != order.rend(); ++it)
+    if (!RemoveRecord(handle, root, *it)) return false;
+  return (!top || RemoveRecord(handle, root, top)) && ok;
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::DeleteFile(VfsHandle root, const char* path) {
