@@ -380,6 +380,29 @@ TEST_F(PackFsTest, CreatePathMakesDirectoriesAndFiles) {
   EXPECT_EQ(fs_->GetAttributes(pack, "a\\b\\c.txt"), kAttrFile);  // entries without data are kept
 }
 
+// Names compare without case in the client's double-byte code page: A-Z
+// fold in single-byte characters only, never in the trail byte of a
+// double-byte one (which may look like a letter).
+TEST_F(PackFsTest, NamesCompareWithoutCaseButTrailBytesAsTheyAre) {
+  VfsHandle pack = fs_->OpenPack((dir_ / "n.vfs").c_str(), kOpenCreateAlways);
+  for (const char* f : {"\x81\x41.txt", "D\xB0\x61\\x.txt", "end\x81"}) EXPECT_GT(Write(pack, f, "x"), 0) << f;
+  struct Case {
+    const char* path;
+    int32_t attributes;
+  };
+  const Case cases[] = {
+      {"\x81\x41.txT", kAttrFile},        {"\x81\x61.txt", kAttrAbsent},
+      {"d\xB0\x61\\X.TXT", kAttrFile},   {"d\xB0\x41\\", kAttrAbsent},
+      {"d\xB0\x61\\", kAttrDirectory},   {"END\x81", kAttrFile},  // a lead byte with nothing after it
+  };
+  for (const Case& c : cases) EXPECT_EQ(fs_->GetAttributes(pack, c.path), c.attributes) << c.path;
+  // A different name is a new file.
+  EXPECT_GT(Write(pack, "\x81\x61.txt", "other"), 0);
+  EXPECT_EQ(Read(pack, "\x81\x41.TXT"), "x");
+  EXPECT_EQ(Read(pack, "\x81\x61.TXT"), "other");
+  EXPECT_EQ(fs_->ClosePack(pack), 1);
+}
+
 TEST_F(PackFsTest, DeleteFileFreesItsBlocksForReuse) {
   const std::string path = dir_ / "d.vfs";
   VfsHandle pack = fs_->OpenPack(path.c_str(), kOpenCreateAlways);

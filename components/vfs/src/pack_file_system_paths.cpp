@@ -12,11 +12,29 @@ namespace {
 // The entry of the sibling list starting at first named [name, name + length).
 PackFdtRecord* FindSibling(PackFdtRecord* first, const char* name, size_t length) {
   for (PackFdtRecord* r = first; r; r = r->next)
-    if (EqualNoCase(std::string_view(name, length), r->name)) return r;
+    if (EqualPackNames(std::string_view(name, length), r->name)) return r;
   return nullptr;
 }
 
+// A GBK lead byte: it and the byte after it form one character.
+bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
 }  // namespace
+
+bool EqualPackNames(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    // Both names agree up to here, and no letter is a lead byte, so a
+    // character starts at i in both.
+    if (IsLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+    } else if (AsciiLower(a[i]) != AsciiLower(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
 
 PackFdtRecord* WalkPackPath(PackFdt& fdt, const std::string& path, bool create) {
   size_t pos = path.find_first_not_of('\\');

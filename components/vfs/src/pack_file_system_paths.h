@@ -7,14 +7,21 @@
 #endif
 
 #include <string>
+#include <string_view>
 
 #include "korvo/pack/fdt.h"
 
 namespace korvo::vfs {
 
+// Whether two names inside a pack are the same, as the client's code page
+// (GBK) reads them: A-Z fold in single-byte characters; a double-byte
+// character (lead byte 0x81-0xFE and the byte after it) must match exactly,
+// its trail byte is never folded. A lead byte at the end stands alone.
+bool EqualPackNames(std::string_view a, std::string_view b);
+
 // The record the path names: components followed by a backslash must be
 // directories, a last component without one a file; a path ending in a
-// backslash names its last directory. Names compare without A-Z case.
+// backslash names its last directory. Names compare as EqualPackNames.
 // With create, missing entries are appended to the table on the way. Null
 // when the path names nothing (or the entry cannot be created).
 PackFdtRecord* WalkPackPath(PackFdt& fdt, const std::string& path, bool create);
