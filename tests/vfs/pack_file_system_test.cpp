@@ -192,6 +192,38 @@ TEST_F(PackFsTest, DamagedPacksFailToMountWithTheirMessage) {
   EXPECT_TRUE(ReportedContains("absent.vfs] not exist\n"));
 }
 
+// What the pack format finds reaches the sink as a format and its
+// arguments (source, line, text or pack path), like every other message.
+TEST_F(PackFsTest, PackMessagesReachTheSinkAsAFormatWithItsArguments) {
+  const std::string path = dir_ / "link.vfs";
+  WriteNative(path, LinkIntoHead());
+  sink_.lines.clear();
+  EXPECT_EQ(fs_->OpenPack(path.c_str(), kOpenExisting), kInvalidHandle);
+  ASSERT_EQ(sink_.lines.size(), 2u) << ::testing::PrintToString(sink_.lines);
+  EXPECT_EQ(sink_.formats[0], "%s(%d) : error %s\n");
+  EXPECT_EQ(Shape(sink_.lines[0]), "components/vfs/vfilesys(#) : error fdt data error!\n");
+  EXPECT_EQ(sink_.formats[1], "%s(%d) : error VFS[%s] fdt relink error!\n");
+  EXPECT_EQ(Shape(sink_.lines[1]), "components/vfs/vfilesys(#) : error VFS[" + path + "] fdt relink error!\n");
+}
+
+// A pack opened read-only takes no write: the pack says it cannot write,
+// and no entry appears.
+TEST_F(PackFsTest, WritingToAReadOnlyPackReportsThatTheRootCannotWrite) {
+  const std::string path = Build("r.vfs", {{"old.txt", "old"}});
+  const VfsHandle pack = fs_->OpenPack(path.c_str(), kOpenReadOnly);
+  for (const char* name : {"old.txt", "new.txt", "d\\new.txt"}) {
+    SCOPED_TRACE(name);
+    sink_.lines.clear();
+    EXPECT_EQ(Write(pack, name, "new"), 0);
+    EXPECT_EQ(Reported(), std::vector<std::string>{ErrorShape("vfilesys", "root couldn't write")});
+  }
+  sink_.lines.clear();
+  EXPECT_EQ(fs_->CopyFile(pack, "old.txt", pack, "copy.txt"), 0);
+  EXPECT_TRUE(ReportedContains("error root couldn't write\n")) << ::testing::PrintToString(sink_.lines);
+  EXPECT_EQ(Search(pack, "", true), std::vector<std::string>{"old.txt"});
+  EXPECT_EQ(Read(pack, "old.txt"), "old");
+}
+
 TEST_F(PackFsTest, AnImplausibleDecodedSizeIsRefusedBeforeAnyAllocation) {
   PackImage img;
   img.Head(156 + 512).Block(156, 1, 0, "0123456789");

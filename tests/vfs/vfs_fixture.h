@@ -14,10 +14,12 @@
 
 namespace korvo_test {
 
-// Keeps every line the components report, formatted.
+// Keeps every line the components report, formatted, and the format each
+// came with.
 class CaptureSink final : public korvo::vfs::IVfsErrorSink {
  public:
   void Report(const char* format, ...) override {
+    formats.push_back(format);
     char line[1024];
     va_list args;
     va_start(args, format);
@@ -26,6 +28,7 @@ class CaptureSink final : public korvo::vfs::IVfsErrorSink {
     lines.push_back(line);
   }
   std::vector<std::string> lines;
+  std::vector<std::string> formats;  // one per line
 };
 
 // The line a unit reports for message; the source line is not compared.

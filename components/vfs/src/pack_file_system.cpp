@@ -109,9 +109,11 @@ void CVfsPackFileSystem::OnFinalize() {
 }
 
 PackErrorSink CVfsPackFileSystem::PackSink() const {
+  // The format and its arguments, as every message of the unit reaches
+  // the sink.
   PackErrorSink errors;
-  errors.fn = [](void*, const char* line) {
-    if (IVfsErrorSink* sink = Sink()) sink->Report("%s", line);
+  errors.report = [](void*, const char* format, const char* source, int line, const char* text) {
+    if (IVfsErrorSink* sink = Sink()) sink->Report(format, source, line, text);
   };
   return errors;
 }
@@ -376,8 +378,11 @@ int32_t KORVO_CALL CVfsPackFileSystem::WriteFile(VfsHandle root, const char* pat
   std::lock_guard<std::recursive_mutex> hold(lock_);
   PackRoot* pack = Writable(root);
   VFS_FAIL_IF(!pack, Sink(), kMsgInvalidRoot, 0);
+  // Refused before the walk, which would add entries a read-only pack
+  // cannot keep.
+  VFS_FAIL_IF(pack->mode == kOpenReadOnly, Sink(), kMsgRootCannotWrite, 0);
   const std::string name = NormalisePath(path);
-  PackFdtRecord* record = pack->mode == kOpenReadOnly ? nullptr : WalkPackPath(pack->pack->fdt(), name, true);
+  PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), name, true);
   VFS_FAIL_IF_F(!record || !record->IsFile(), Sink(), 0, kFmtCreatePath, name.c_str());
   return StoreContent(*pack, *record, content->GetData(), static_cast<uint32_t>(content->GetSize()),
                       GetFilter(record->name.c_str()));
@@ -488,7 +493,8 @@ int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const cha
   const bool read = as_stored ? source->pack->ReadData(*record, &stored)
                               : (decoded = ReadContent(*source, *record, from_filter)) != nullptr;
   VFS_FAIL_IF(!read, Sink(), kMsgReadFile, 0);
-  PackFdtRecord* copy = target->mode == kOpenReadOnly ? nullptr : WalkPackPath(target->pack->fdt(), to, true);
+  VFS_FAIL_IF(target->mode == kOpenReadOnly, Sink(), kMsgRootCannotWrite, 0);
+  PackFdtRecord* copy = WalkPackPath(target->pack->fdt(), to, true);
   VFS_FAIL_IF_F(!copy || !copy->IsFile(), Sink(), 0, kFmtCopyCreatePath, to.c_str());
   bool ok;
   if (as_stored) {

@@ -33,7 +33,8 @@ inline constexpr const char* kVfsSource = "components/vfs/vfilesys";
   X(kMsgInvalidTarget, "invalid trg root handle")         \
   X(kMsgReadFile, "read file error!")                     \
   X(kMsgWriteFile, "write file error!")                   \
-  X(kMsgDecodedSize, "file decoded size error")
+  X(kMsgDecodedSize, "file decoded size error")           \
+  X(kMsgRootCannotWrite, "root couldn't write")
 
 #define KORVO_PACKFS_MESSAGE_CONSTANT(name, text) inline constexpr const char* name = text;
 KORVO_PACKFS_MESSAGES(KORVO_PACKFS_MESSAGE_CONSTANT)

@@ -28,6 +28,8 @@ const char* PackMessageText(PackMessage message) { return kMessageTexts[int(mess
 const char* PackPathMessageFormat(PackPathMessage message) { return kPathFormats[int(message)]; }
 
 void PackReport(const PackErrorSink& sink, int line, PackMessage message) {
+  if (sink.report)
+    return sink.report(sink.context, "%s(%d) : error %s\n", kPackSourcePath, line, PackMessageText(message));
   if (!sink.fn) return;
   char text[kLineSize];
   snprintf(text, sizeof text, "%s(%d) : error %s\n", kPackSourcePath, line, PackMessageText(message));
@@ -35,6 +37,8 @@ void PackReport(const PackErrorSink& sink, int line, PackMessage message) {
 }
 
 void PackReportPath(const PackErrorSink& sink, int line, PackPathMessage message, const char* pack_path) {
+  if (sink.report)
+    return sink.report(sink.context, PackPathMessageFormat(message), kPackSourcePath, line, pack_path ? pack_path : "");
   if (!sink.fn) return;
   char text[kLineSize];
 #if defined(__GNUC__)

@@ -87,7 +87,9 @@ class IVfsFileSystem : public IComponent {
   // 0 for an unknown handle.
   virtual int32_t KORVO_CALL ClosePack(VfsHandle root) = 0;
   // Slot 21: copies a file; a target that is a directory (or ends with a
-  // backslash) receives the source's name. 1 on success.
+  // backslash) receives the source's name. In a pack a directory is named
+  // only with its backslash: a copy onto "d" where "d\" is a directory
+  // fails ("create path d error"). 1 on success.
   virtual int32_t KORVO_CALL CopyFile(VfsHandle source_root, const char* source_path, VfsHandle target_root,
                                       const char* target_path) = 0;
   // Slot 22: a new buffer with the file's decoded content, which the
@@ -95,10 +97,16 @@ class IVfsFileSystem : public IComponent {
   virtual IVfsBuffer* KORVO_CALL ReadFile(VfsHandle root, const char* path) = 0;
   // Slot 23: stores the buffer's bytes as the file (directories made on
   // the way), through the file's filter. The bytes stored, 0 on failure
-  // (and for content that stores as nothing).
+  // (and for content that stores as nothing). A pack opened read-only
+  // refuses ("root couldn't write") before its path is walked, so that no
+  // entry appears in it that could never be stored.
   virtual int32_t KORVO_CALL WriteFile(VfsHandle root, const char* path, IVfsBuffer* content) = 0;
   // Slots 24, 25: delete a file; a directory with all it holds ("" or "\"
-  // empties the root). 1 on success.
+  // empties the root). 1 on success. In a pack a directory is named only
+  // with its trailing backslash and a file only without one: DeleteFile
+  // of "d" and DeleteDir of "d" or "f.txt\" name nothing and give 0. Open
+  // searches of the root go on: FindNext resumes after the current match,
+  // skipping what was deleted.
   virtual int32_t KORVO_CALL DeleteFile(VfsHandle root, const char* path) = 0;
   virtual int32_t KORVO_CALL DeleteDir(VfsHandle root, const char* path) = 0;
   // Slot 26: kAttrDirectory (a pack knows a directory only by its path
