@@ -54,11 +54,13 @@ TEST_F(ManagerTest, MountTakesDirectoriesAndRegisteredFilesOnly) {
   EXPECT_NE(backslashed, kInvalidHandle);
   EXPECT_NE(plain, slashed) << "every mount gets its own handle";
   EXPECT_EQ(manager_->GetHandleFileSystem(plain), manager_->GetLocalFileSystem());
-  EXPECT_EQ(debug.joined(), "[VFS_TRACE]mount sucess\n[VFS_TRACE]mount sucess\n[VFS_TRACE]mount sucess\n");
+  const std::vector<std::string> success(3, "[VFS_TRACE]mount sucess");
+  EXPECT_EQ(debug.texts(), success) << "one trace line per mount, without a line break";
   debug.clear();
   EXPECT_EQ(manager_->Mount((dir_ / "notes.zip").c_str(), ""), kInvalidHandle);
   EXPECT_EQ(manager_->Mount((dir_ / "missing").c_str(), ""), kInvalidHandle);
-  EXPECT_EQ(debug.joined(), "[VFS_TRACE]mount fails\n[VFS_TRACE]mount fails\n");
+  const std::vector<std::string> failure(2, "[VFS_TRACE]mount fails");
+  EXPECT_EQ(debug.texts(), failure);
   EXPECT_EQ(manager_->Mount(nullptr, ""), kInvalidHandle);
   EXPECT_EQ(Reported(), std::vector<std::string>{ErrorShape("filesysmgr", "param error!")});
 }

@@ -220,7 +220,8 @@ VfsHandle KORVO_CALL CFileSystemManager::Mount(const char* path, const char* pre
     owners_[handle] = fs;
     mounts_.insert(handle);
   }
-  kp_debug_output(handle == kInvalidHandle ? "[VFS_TRACE]mount fails\n" : "[VFS_TRACE]mount sucess\n");
+  // Tools that watch the debugger output match these texts as they are.
+  kp_debug_output(handle == kInvalidHandle ? "[VFS_TRACE]mount fails" : "[VFS_TRACE]mount sucess");
   return handle;
 }
 

@@ -66,7 +66,8 @@ class IVfsFileSystemManager : public IComponent {
   virtual int32_t KORVO_CALL GetKeepCase() = 0;
   // Slot 23: mounts a native directory, or a file of a registered
   // extension, under prefix ("" for none). A new mount handle, or
-  // kInvalidHandle.
+  // kInvalidHandle. Each call with both arguments sends the debugger output
+  // "[VFS_TRACE]mount sucess" or "[VFS_TRACE]mount fails", with no line break.
   virtual VfsHandle KORVO_CALL Mount(const char* path, const char* prefix) = 0;
   // Slot 24: every file system unmounts everything.
   virtual void KORVO_CALL UnmountAll() = 0;
