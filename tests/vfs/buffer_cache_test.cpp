@@ -27,6 +27,7 @@ class FakeBuffer final : public IVfsBuffer {
  public:
   explicit FakeBuffer(int32_t size) : size_(size) {}
   bool destroyed = false;
+  void Resize(int32_t size) { size_ = size; }  // as a holder growing the content
 
   uint32_t KORVO_CALL GetComponentID() override { return kComponentId; }
   uint32_t KORVO_CALL GetVersion() override { return 1; }
@@ -154,6 +155,38 @@ TEST_F(BufferCacheTest, TrimDropsUnreferencedFilesLeastRecentlyUsedFirst) {
   EXPECT_FALSE(c->destroyed);
   EXPECT_EQ(cache_->ReleaseRef(fc), 0);
   EXPECT_TRUE(c->destroyed);
+}
+
+// A dropped file takes its buffer's size at that moment off the total, and
+// the total stops at 0: with limit 0, after `a` grew from 8 to 100 bytes while
+// cached, dropping it leaves nothing counted, so `b` stays cached unreferenced
+// until a trim finds the total above the limit.
+TEST_F(BufferCacheTest, DropSubtractsTheBufferSizeOfTheMomentNotBelowZero) {
+  FakeBuffer* a = NewBuffer(8);
+  VfsHandle fa = Load("a", 1, a);
+  a->Resize(100);
+  FakeBuffer* b = NewBuffer(50);
+  VfsHandle fb = Load("b", 2, b);
+  EXPECT_EQ(cache_->ReleaseRef(fa), 0);
+  EXPECT_TRUE(a->destroyed);
+  EXPECT_EQ(cache_->ReleaseRef(fb), 0);
+  EXPECT_FALSE(b->destroyed) << "the total is 0 after a's drop, so nothing exceeds the limit";
+  EXPECT_EQ(Mapped("b"), Cached(fb));
+  EXPECT_EQ(cache_->GetBuffer(fb), b);
+
+  // The next file counted brings the total above the limit again: b, the
+  // least recently used unreferenced file, goes then.
+  FakeBuffer* c = NewBuffer(1);
+  VfsHandle fc = Load("c", 3, c);
+  EXPECT_TRUE(b->destroyed);
+  EXPECT_EQ(Mapped("b"), std::make_pair(kMount, VfsValue{2}));
+  // b's 50 bytes took the 1 counted for c off again: c outlives its last
+  // reference as well, until Clear.
+  EXPECT_EQ(cache_->ReleaseRef(fc), 0);
+  EXPECT_FALSE(c->destroyed);
+  EXPECT_EQ(cache_->Clear(), 1);
+  EXPECT_TRUE(c->destroyed);
+  EXPECT_EQ(Mapped("c"), std::make_pair(kMount, VfsValue{3}));
 }
 
 TEST_F(BufferCacheTest, NameRegisteredAnewMeanwhileIsNotClobberedOnDrop) {

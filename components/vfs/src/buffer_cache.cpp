@@ -83,7 +83,7 @@ VfsHandle KORVO_CALL CVfsBufferCache::Insert(const char* name, VfsHandle owner, 
     Entries::iterator it;
     try {
       recency_.push_back(file);
-      auto placed = entries_.emplace(file, CacheEntry{name, owner, value, buffer, 0, 1, std::prev(recency_.end())});
+      auto placed = entries_.emplace(file, CacheEntry{name, owner, value, buffer, 1, std::prev(recency_.end())});
       if (!placed.second) {
         // An allocator that hands out a handle twice: the file already
         // cached under it stays as it is.
@@ -103,9 +103,8 @@ VfsHandle KORVO_CALL CVfsBufferCache::Insert(const char* name, VfsHandle owner, 
       allocator_->FreeHandle(file);
       return kInvalidHandle;
     }
-    int32_t size = buffer->GetSize();
-    it->second.bytes = size > 0 ? size : 0;
-    total_ += it->second.bytes;
+    const int32_t size = buffer->GetSize();
+    if (size > 0) total_ += size;
     Trim(&doomed);
   }
   return file;
@@ -182,7 +181,10 @@ void CVfsBufferCache::Drop(Entries::iterator it, Doomed* doomed) {
   VfsValue mapped = 0;
   if (mapper_->FindMapping(entry.name.c_str(), &mapped) == id_ && mapped == static_cast<VfsValue>(it->first))
     mapper_->AddMapping(entry.name.c_str(), entry.owner, entry.value);
-  total_ -= entry.bytes;
+  // The holder may have resized the buffer since it came in: the size it
+  // has now goes off the total, which never drops below 0.
+  const int32_t size = entry.buffer->GetSize();
+  if (size > 0) total_ -= size;
   if (total_ < 0) total_ = 0;
   Owned<IVfsBuffer> buffer(entry.buffer);
   try {

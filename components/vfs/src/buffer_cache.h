@@ -38,7 +38,6 @@ class CVfsBufferCache final : public TComponentBase<CVfsBufferCache, IVfsBufferC
     VfsHandle owner;  // the registration the name goes back to
     VfsValue value;
     IVfsBuffer* buffer;
-    int64_t bytes;  // the buffer's size when inserted
     int32_t refs;
     std::list<VfsHandle>::iterator recency;
   };

@@ -16,9 +16,12 @@ namespace korvo::vfs {
 // the cache's identifier as owner and the file handle as value). Files with
 // no reference left are dropped, least recently used first, while the
 // cached bytes exceed the limit; dropping gives the name back to the owner
-// and value given at insertion and destroys the buffer. With limit 0 a
-// file stays only while it is referenced. The cache never writes a buffer
-// back.
+// and value given at insertion and destroys the buffer. The cached bytes
+// count each buffer's size when it comes in and lose its size when it goes
+// (never below 0), so a buffer resized while cached leaves the count off by
+// the difference until Clear. With limit 0, and buffers that keep their
+// size, a file stays only while it is referenced. The cache never writes a
+// buffer back.
 //
 // The handle allocator and the mapper must outlive the cache. All
 // operations take the cache's lock, which is taken before the mapper's and
