@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "file_system_fixture.h"
+#include "korvo/platform/file.h"
 
 namespace korvo_test {
 namespace {
@@ -23,6 +24,7 @@ using korvo::vfs::IVfsFileSystem;
 using korvo::vfs::kAttrAbsent;
 using korvo::vfs::kAttrDirectory;
 using korvo::vfs::kAttrFile;
+using korvo::vfs::kLocateAbsent;
 using korvo::vfs::kOpenCreateAlways;
 using korvo::vfs::kOpenExisting;
 using korvo::vfs::kOpenReadOnly;
@@ -74,6 +76,71 @@ class RootNames {
 
 using RootKinds = ::testing::Types<PackRoots, LocalRoots>;
 TYPED_TEST_SUITE(FileSystemContract, RootKinds, RootNames);
+
+// ---- before Init ----
+
+// A component not yet initialised answers every operation with its failure
+// value and touches nothing: filters are neither taken nor given, and the
+// head info of a real pack (or file) is neither read nor written.
+TYPED_TEST(FileSystemContract, EveryOperationFailsBeforeInit) {
+  const bool pack = TypeParam::kComponentId == IVfsFileSystem::kComponentIdPack;
+  const VfsHandle made = this->Made("r", {{"f.txt", "kept"}});
+  ASSERT_EQ(this->fs_->ClosePack(made), 1);
+  const std::string root_path = TypeParam::PathOf(this->dir_, "r");
+  const std::string native = pack ? root_path : root_path + "/f.txt";
+  const std::string bytes = ReadFile(native);
+
+  typename TestFixture::template Owned<IVfsFileSystem> raw = this->Make();
+  ASSERT_NE(raw, nullptr);
+  const auto content = this->Buf("x");
+  EXPECT_EQ(raw->MountPack(root_path.c_str(), ""), this->kInvalidHandle);
+  EXPECT_EQ(raw->OpenFile("f.txt", 0), this->kInvalidHandle);
+  EXPECT_EQ(raw->LoadFile(0, "f.txt", 0, 0), this->kInvalidHandle);
+  EXPECT_EQ(raw->GetFileBuffer(0), nullptr);
+  EXPECT_EQ(raw->CloseFile(0), 0);
+  EXPECT_EQ(raw->SetCacheLimit(10), 0);
+  EXPECT_EQ(raw->OpenPack(root_path.c_str(), kOpenExisting), this->kInvalidHandle);
+  EXPECT_EQ(raw->ClosePack(0), 0);
+  EXPECT_EQ(raw->CopyFile(0, "f.txt", 0, "g.txt"), 0);
+  EXPECT_EQ(raw->ReadFile(0, "f.txt"), nullptr);
+  EXPECT_EQ(raw->WriteFile(0, "f.txt", content.get()), 0);
+  EXPECT_EQ(raw->DeleteFile(0, "f.txt"), 0);
+  EXPECT_EQ(raw->DeleteDir(0, ""), 0);
+  EXPECT_EQ(raw->GetAttributes(0, "f.txt"), kAttrAbsent);
+  EXPECT_EQ(raw->FindFirst(0, "", 1), this->kInvalidHandle);
+  EXPECT_EQ(raw->FindNext(0), 0);
+  EXPECT_EQ(raw->FindClose(0), 0);
+  EXPECT_EQ(raw->GetFindPack(0), this->kInvalidHandle);
+  EXPECT_EQ(raw->GetFindPath(0), nullptr);
+  EXPECT_EQ(raw->GetFindRelativeName(0), nullptr);
+  EXPECT_LE(raw->CreatePath(0, "a\\"), 0) << "no root is known: 0 or -1";
+  EXPECT_EQ(raw->LocatePath(root_path.c_str()), kLocateAbsent);
+  EXPECT_EQ(raw->OwnsFileMapper(), 0);
+  EXPECT_EQ(raw->OwnsHandleAllocator(), 0);
+
+  EXPECT_EQ(raw->RegisterFilter("txt", nullptr), 0);
+  EXPECT_EQ(raw->RegisterFilter("", nullptr), 0);
+  EXPECT_EQ(raw->GetFilter("f.txt"), nullptr);
+  EXPECT_EQ(raw->GetFilter(nullptr), nullptr);
+
+  const kp_file_t file = kp_file_open(native.c_str(), KP_FILE_READ | KP_FILE_WRITE, KP_SHARE_READ, KP_OPEN_EXISTING);
+  ASSERT_NE(file, KP_INVALID_FILE);
+  uint32_t a = 0xAAAAAAAAu, b = 0xBBBBBBBBu;
+  char text[16] = "unset";
+  EXPECT_EQ(raw->ReadHeadInfo(file, &a, &b, text, sizeof text), 0);
+  EXPECT_EQ(raw->WriteHeadInfo(file, 1, 2, "label"), 0);
+  kp_file_close(file);
+  EXPECT_EQ(a, 0xAAAAAAAAu);
+  EXPECT_EQ(b, 0xBBBBBBBBu);
+  EXPECT_STREQ(text, "unset");
+  EXPECT_EQ(ReadFile(native), bytes);
+
+  // Nothing offered before Init lingers after it: ".txt" still takes the
+  // default filter (a pack's zlib filter; none for a directory).
+  ASSERT_EQ(raw->Init(nullptr), 1);
+  EXPECT_EQ(raw->GetFilter("f.txt"), raw->GetFilter(nullptr));
+  EXPECT_EQ(raw->GetFilter(nullptr) != nullptr, pack);
+}
 
 // ---- reading and writing ----
 

@@ -34,7 +34,6 @@ class CVfsLocalFileSystem final : public VfsFileSystemBase<CVfsLocalFileSystem, 
  public:
   // Local files pass through no filter: the ones registered are only kept.
   static constexpr VfsFileSystemRules kRules{VfsUnit::kLocalFileSystem, "components/vfs/localfs", VfsSide::kLocal,
-                                             /*filters_before_init=*/false,
                                              /*reserved_extensions_use_default=*/true,
                                              /*unknown_search_message=*/nullptr};
 

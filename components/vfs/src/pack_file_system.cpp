@@ -514,6 +514,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const cha
 int32_t KORVO_CALL CVfsPackFileSystem::ReadHeadInfo(intptr_t file, uint32_t* info_a, uint32_t* info_b, char* text,
                                                     int32_t length) {
   auto guard = GuardCall("ReadHeadInfo");
+  if (!initialised_) return 0;
   VFS_FAIL_IF(file == KP_INVALID_FILE || !info_a || !info_b || length < 0, Sink(), kMsgParamError, 0);
   BorrowedFilePackStorage storage(static_cast<kp_file_t>(file));
   return PackReadHeadInfo(storage, info_a, info_b, text, static_cast<uint32_t>(length)) ? 1 : 0;
@@ -522,6 +523,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::ReadHeadInfo(intptr_t file, uint32_t* inf
 int32_t KORVO_CALL CVfsPackFileSystem::WriteHeadInfo(intptr_t file, uint32_t info_a, uint32_t info_b,
                                                      const char* text) {
   auto guard = GuardCall("WriteHeadInfo");
+  if (!initialised_) return 0;
   VFS_FAIL_IF(file == KP_INVALID_FILE, Sink(), kMsgParamError, 0);
   BorrowedFilePackStorage storage(static_cast<kp_file_t>(file));
   return PackWriteHeadInfo(storage, info_a, info_b, text) && storage.Flush() ? 1 : 0;

@@ -51,7 +51,6 @@ struct PackRoot {
 class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IVfsFileSystem::kComponentIdPack> {
  public:
   static constexpr VfsFileSystemRules kRules{VfsUnit::kPackFileSystem, packfs::kVfsSource, VfsSide::kPack,
-                                             /*filters_before_init=*/true,
                                              /*reserved_extensions_use_default=*/false, packfs::kMsgFindUnknown};
 
   CVfsPackFileSystem() = default;

@@ -40,8 +40,6 @@ struct VfsFileSystemRules {
   VfsUnit unit;        // whose sink gets the messages
   const char* source;  // the source name the messages carry
   VfsSide side;        // the manager's mapper and cache it works with
-  // Filters may be registered and looked up before Init.
-  bool filters_before_init;
   // A '?' extension registered for nothing ("?fdt") takes the default filter.
   bool reserved_extensions_use_default;
   // Reported when FindNext is given an unknown search; null: nothing.
@@ -156,14 +154,14 @@ class VfsFileSystemBase : public TComponentBase<Derived, IVfsFileSystem, kId> {
     auto guard = this->GuardCall("RegisterFilter");
     VFS_FAIL_IF(!extension, Sink(), kMsgParamError, 0);
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    if (!FiltersUsable()) return 0;
+    if (!initialised_) return 0;
     filters_.Register(extension, filter);
     return 1;
   }
   IRWFilter* KORVO_CALL GetFilter(const char* path) override {
     auto guard = this->GuardCall("GetFilter");
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    if (!FiltersUsable()) return nullptr;
+    if (!initialised_) return nullptr;
     return filters_.For(path, Derived::kRules.reserved_extensions_use_default);
   }
 
@@ -224,7 +222,6 @@ class VfsFileSystemBase : public TComponentBase<Derived, IVfsFileSystem, kId> {
 
  private:
   Derived& self() { return static_cast<Derived&>(*this); }
-  bool FiltersUsable() const { return initialised_ || Derived::kRules.filters_before_init; }
 
   VfsFilters filters_;
   VfsSearches searches_;

@@ -133,7 +133,8 @@ class IVfsFileSystem : public IComponent {
   // Slot 34: the filter for files with the extension (no dot); a null
   // filter stores such files as they are; "" replaces the default filter;
   // "?fdt" compresses the descriptor tables of roots opened later. The
-  // filter stays the caller's and must outlive its use. 1.
+  // filter stays the caller's and must outlive its use. 1; 0 before Init,
+  // which then keeps nothing of it (Init sets the default filter anew).
   virtual int32_t KORVO_CALL RegisterFilter(const char* extension, IRWFilter* filter) = 0;
   // Slot 35: the filter a path's content passes through, or null.
   virtual IRWFilter* KORVO_CALL GetFilter(const char* path) = 0;
