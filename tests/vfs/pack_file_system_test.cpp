@@ -64,6 +64,35 @@ void WriteNative(const std::string& path, const std::vector<uint8_t>& bytes) {
                                               static_cast<std::streamsize>(bytes.size()));
 }
 
+// A host's filter for runs of one byte: it stores the byte once and loads
+// it back as many times as the output holds, so one stored byte decodes to
+// any size at all.
+class RunFilter final : public IRWFilter {
+ public:
+  uint32_t KORVO_CALL GetComponentID() override { return 0x7F01; }
+  uint32_t KORVO_CALL GetVersion() override { return 1; }
+  void KORVO_CALL Release(int32_t) override {}
+  int32_t KORVO_CALL GetFreeOnUnload() override { return 0; }
+  void KORVO_CALL SetFreeOnUnload(int32_t) override {}
+  void KORVO_CALL Reserved1() override {}
+  void KORVO_CALL Reserved2() override {}
+  void KORVO_CALL Reserved3() override {}
+  void KORVO_CALL Destroy() override {}
+  int32_t KORVO_CALL GetSaveBound(IVfsBuffer* in) override { return in ? 1 : 0; }
+  int32_t KORVO_CALL PreSave(IVfsBuffer* in, IVfsBuffer* out) override {
+    if (in->GetSize() < 1 || out->GetCapacity() < 1) return 0;
+    out->GetData()[0] = in->GetData()[0];
+    out->SetSize(1);
+    return 1;
+  }
+  int32_t KORVO_CALL PostLoad(IVfsBuffer* in, IVfsBuffer* out) override {
+    if (in->GetSize() != 1) return 0;
+    std::fill_n(out->GetData(), out->GetCapacity(), in->GetData()[0]);
+    out->SetSize(out->GetCapacity());
+    return out->GetSize();
+  }
+};
+
 class PackFsTest : public FileSystemTest<IVfsFileSystem::kComponentIdPack> {
  protected:
   void TearDown() override {
@@ -240,6 +269,24 @@ TEST_F(PackFsTest, AnImplausibleDecodedSizeIsRefusedBeforeAnyAllocation) {
   VfsHandle pack = fs_->OpenPack(path.c_str(), kOpenReadOnly);
   ASSERT_NE(pack, kInvalidHandle);
   EXPECT_EQ(fs_->ReadFile(pack, "bomb.txt"), nullptr);
+}
+
+// The ratio zlib cannot exceed says nothing of a host's filter: a file it
+// stores as 1 byte for 5000 reads and loads back whole.
+TEST_F(PackFsTest, AHostFilterIsNotHeldToTheZlibRatio) {
+  RunFilter runs;
+  ASSERT_EQ(fs_->RegisterFilter("run", &runs), 1);
+  const std::string content(5000, 'z');
+  const std::string path = dir_ / "runs.vfs";
+  VfsHandle pack = fs_->OpenPack(path.c_str(), kOpenCreateAlways);
+  ASSERT_NE(pack, kInvalidHandle);
+  EXPECT_EQ(Write(pack, "long.run", content), 1) << "one byte stored";
+  EXPECT_EQ(Read(pack, "long.run"), content);
+  ASSERT_EQ(fs_->ClosePack(pack), 1);
+  ASSERT_NE(fs_->MountPack(path.c_str(), ""), kInvalidHandle);
+  EXPECT_EQ(Opened("long.run"), content);
+  EXPECT_TRUE(sink_.lines.empty());
+  fs_.reset();  // before the filter it was given
 }
 
 TEST_F(PackFsTest, FilesNoPathCanNameStillLeaveTheRestMounted) {

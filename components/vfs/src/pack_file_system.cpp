@@ -20,11 +20,11 @@ namespace {
 
 using namespace packfs;
 
-// Filters here are compressors: zlib cannot expand a stream more than about
-// 1032 times, so a larger recorded size is damage, refused before the
-// allocation it would ask for.
-bool PlausibleDecodedSize(uint32_t decoded, uint32_t stored) {
-  return static_cast<uint64_t>(decoded) <= static_cast<uint64_t>(stored) * 1032u + 64u && decoded <= INT32_MAX;
+// A recorded decoded size a buffer can hold and, for zlib, its stream can
+// reach; a host's filter answers for its own ratio.
+bool PlausibleDecodedSize(IRWFilter* filter, uint32_t decoded, uint32_t stored) {
+  if (decoded > INT32_MAX) return false;
+  return filter->GetComponentID() != IRWFilter::kComponentIdZlib || ZlibCanDecodeTo(decoded, stored);
 }
 
 // A buffer holding size bytes copied from data; null when none can be had.
@@ -46,7 +46,7 @@ Owned<IVfsBuffer> BufferOf(const std::vector<uint8_t>& bytes) {
 Owned<IVfsBuffer> Decode(IRWFilter* filter, const std::vector<uint8_t>& stored, uint32_t decoded) {
   if (!filter) return BufferOf(stored);
   if (decoded == 0) return BufferOf(stored.data(), 0);
-  VFS_FAIL_IF(!PlausibleDecodedSize(decoded, static_cast<uint32_t>(stored.size())), Sink(), kMsgDecodedSize, nullptr);
+  VFS_FAIL_IF(!PlausibleDecodedSize(filter, decoded, static_cast<uint32_t>(stored.size())), Sink(), kMsgDecodedSize, nullptr);
   Owned<IVfsBuffer> in = BufferOf(stored);
   Owned<IVfsBuffer> content(in ? CreateBuffer(static_cast<int32_t>(decoded), Sink()) : nullptr);
   if (!content || filter->PostLoad(in.get(), content.get()) != static_cast<int32_t>(decoded)) return nullptr;

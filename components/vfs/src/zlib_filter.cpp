@@ -102,6 +102,10 @@ int32_t KORVO_CALL CVfsZlibFilter::PostLoad(IVfsBuffer* in, IVfsBuffer* out) {
   return static_cast<int32_t>(produced);
 }
 
+bool ZlibCanDecodeTo(uint32_t decoded, uint32_t stored) {
+  return static_cast<uint64_t>(decoded) <= static_cast<uint64_t>(stored) * 1032u + 64u;
+}
+
 IRWFilter* CreateZlibFilter(IVfsErrorSink* sink) {
   IComponent* made = CreateOwnComponent(IRWFilter::kComponentIdZlib);
   if (!made) return nullptr;

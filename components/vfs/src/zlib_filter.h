@@ -6,6 +6,8 @@
 #error "internal header of korvo_vfs: include its public headers instead"
 #endif
 
+#include <cstdint>
+
 #include "korvo/vfs/error_sink.h"
 #include "korvo/vfs/filter.h"
 #include "korvo/runtime/component_base.h"
@@ -32,6 +34,13 @@ class CVfsZlibFilter final : public TComponentBase<CVfsZlibFilter, IRWFilter, IR
  private:
   IVfsErrorSink* sink_ = nullptr;
 };
+
+// Whether a zlib stream of stored bytes can decode to decoded bytes at
+// all: deflate expands at most about 1032 times (a little more for the tiny
+// streams of short files), so a larger recorded size is damage, refused
+// before the allocation it would ask for. Other filters have ratios of
+// their own and are not held to this.
+bool ZlibCanDecodeTo(uint32_t decoded, uint32_t stored);
 
 // A zlib filter reporting to sink, owned by the caller (Destroy). Made by
 // this library's own creator, not through the factory, so that it can be

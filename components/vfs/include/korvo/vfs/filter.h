@@ -12,7 +12,9 @@ namespace korvo::vfs {
 // the output buffer's block up to its capacity: the caller sizes the output
 // (GetSaveBound for saving, the decoded size recorded in the FDT for
 // loading), neither step grows it. A failed step returns 0 and leaves the
-// output's size as it was.
+// output's size as it was. A pack refuses a zlib file whose recorded decoded
+// size is beyond what its stored bytes can inflate to (about 1032 times);
+// a host's filter may expand as far as it likes.
 class IRWFilter : public IComponent {
  public:
   static constexpr uint32_t kComponentIdZlib = 262;
