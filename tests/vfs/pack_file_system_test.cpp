@@ -289,6 +289,51 @@ TEST_F(PackFsTest, AHostFilterIsNotHeldToTheZlibRatio) {
   fs_.reset();  // before the filter it was given
 }
 
+// Files with nothing stored: without a filter that is an empty file and
+// reads as empty; through a filter, which always stores something, it is
+// damage, whatever decoded size is recorded, and neither loads nor reads.
+TEST_F(PackFsTest, FilteredFilesWithNothingStoredFailToLoadAndRead) {
+  struct NothingStored {
+    const char* name;
+    uint32_t decoded;
+    const char* content;  // "<null>" / "<none>" when it fails
+  };
+  const NothingStored cases[] = {
+      {"a.raw", 0, ""},
+      {"b.txt", 0, "<null>"},
+      {"c.txt", 5, "<null>"},
+  };
+  PackImage img;
+  img.Head(156);
+  const std::vector<size_t> lengths(std::size(cases), 5);
+  std::vector<StoredRecord> records;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    StoredRecord r;
+    r.name = cases[i].name;
+    r.decoded = cases[i].decoded;
+    if (i > 0) r.prev = Position(156, lengths, i - 1);
+    if (i + 1 < std::size(cases)) r.next = Position(156, lengths, i + 1);
+    records.push_back(r);
+  }
+  PutPlainFdt(img, 156, records);
+  const std::string path = dir_ / "nothing.vfs";
+  WriteNative(path, img.bytes);
+  IRWFilter* none = nullptr;
+  fs_->RegisterFilter("raw", none);
+  const VfsHandle pack = fs_->OpenPack(path.c_str(), kOpenReadOnly);
+  ASSERT_NE(pack, kInvalidHandle) << ::testing::PrintToString(sink_.lines);
+  ASSERT_NE(fs_->MountPack(path.c_str(), ""), kInvalidHandle);
+  for (const NothingStored& c : cases) {
+    const bool fails = std::string(c.content) == "<null>";
+    sink_.lines.clear();
+    EXPECT_EQ(Read(pack, c.name), c.content) << c.name;
+    EXPECT_EQ(ReportedContains("error memory not enough\n"), fails) << c.name;
+    sink_.lines.clear();
+    EXPECT_EQ(Opened(c.name), fails ? "<none>" : c.content) << c.name;
+    EXPECT_EQ(ReportedContains("error create buffer error!\n"), fails) << c.name;
+  }
+}
+
 TEST_F(PackFsTest, FilesNoPathCanNameStillLeaveTheRestMounted) {
   // Two directories of 259 characters around a file: deeper than any path
   // and than any name the mapper keeps, next to an ordinary file.

@@ -41,10 +41,15 @@ Owned<IVfsBuffer> BufferOf(const std::vector<uint8_t>& bytes) {
 
 // The one decoding of a file's stored bytes, for loading by name and for
 // reading from a root: through its filter into a buffer of the recorded
-// decoded size. An empty file stores as an empty stream, or as nothing at
-// all. Null on failure; an implausible decoded size is reported.
+// decoded size. Null on failure; an implausible decoded size is reported.
+// An empty file stores as nothing at all, or as a filter's stream of
+// nothing, and reads as empty: the recorded decoded size tells it from a
+// failed step, which answers 0 as well. A filter always stores something
+// (a step producing nothing has failed), so a filtered file with nothing
+// stored is damage.
 Owned<IVfsBuffer> Decode(IRWFilter* filter, const std::vector<uint8_t>& stored, uint32_t decoded) {
   if (!filter) return BufferOf(stored);
+  if (stored.empty()) return nullptr;
   if (decoded == 0) return BufferOf(stored.data(), 0);
   VFS_FAIL_IF(!PlausibleDecodedSize(filter, decoded, static_cast<uint32_t>(stored.size())), Sink(), kMsgDecodedSize, nullptr);
   Owned<IVfsBuffer> in = BufferOf(stored);
@@ -273,7 +278,7 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::LoadFile(VfsHandle root, const char* na
   IRWFilter* filter = GetFilter(name);
   Owned<IVfsBuffer> content = Decode(filter, stored, decoded_size);
   if (!content) {
-    VFS_FAIL_IF(!filter || decoded_size == 0, Sink(), kMsgCreateBuffer, kInvalidHandle);
+    VFS_FAIL_IF(!filter || decoded_size == 0 || stored.empty(), Sink(), kMsgCreateBuffer, kInvalidHandle);
     return kInvalidHandle;
   }
   const VfsHandle file = parts_.cache->Insert(name, root, value, content.get());
@@ -368,7 +373,8 @@ IVfsBuffer* KORVO_CALL CVfsPackFileSystem::ReadFile(VfsHandle root, const char* 
   VFS_FAIL_IF_F(!record || !record->IsFile(), Sink(), nullptr, kFmtFileNotFound, name.c_str());
   IRWFilter* filter = GetFilter(record->name.c_str());
   Owned<IVfsBuffer> content = ReadContent(*pack, *record, filter);
-  VFS_FAIL_IF(!content && (!filter || record->fixed.decodedSize == 0), Sink(), kMsgMemoryNotEnough, nullptr);
+  VFS_FAIL_IF(!content && (!filter || record->fixed.decodedSize == 0 || record->fixed.storedSize == 0), Sink(),
+              kMsgMemoryNotEnough, nullptr);
   return content.release();  // the caller's
 }
 

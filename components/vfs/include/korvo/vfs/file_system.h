@@ -69,7 +69,11 @@ class IVfsFileSystem : public IComponent {
   // Slot 14: loads the file that the mapper gave as (root, value) into the
   // cache, or, when root is the cache's identifier, takes one more
   // reference on the cached file handle value. The file handle, or
-  // kInvalidHandle.
+  // kInvalidHandle. An empty file loads and reads as empty: a pack keeps
+  // it as nothing stored, or as its filter's stream of nothing, and its
+  // recorded size tells that from a failed load step. A filtered file with
+  // nothing stored is damage and fails, as does any load step that gives
+  // other than the recorded size.
   virtual VfsHandle KORVO_CALL LoadFile(VfsHandle root, const char* name, VfsValue value, int32_t flags) = 0;
   // Slot 15: looks the name up in the mapper and loads it; a file already
   // cached gives the same handle again, with one more reference.
