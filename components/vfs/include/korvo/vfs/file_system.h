@@ -88,7 +88,8 @@ class IVfsFileSystem : public IComponent {
   // handle, or kInvalidHandle.
   virtual VfsHandle KORVO_CALL OpenPack(const char* path, int32_t mode) = 0;
   // Slot 20: stores (writable modes) and closes the root; its searches end.
-  // 0 for an unknown handle.
+  // 0 for an unknown handle. A pack whose entries have no data yet (empty
+  // files, directories) keeps them.
   virtual int32_t KORVO_CALL ClosePack(VfsHandle root) = 0;
   // Slot 21: copies a file; a target that is a directory (or ends with a
   // backslash) receives the source's name. In a pack a directory is named
@@ -103,7 +104,9 @@ class IVfsFileSystem : public IComponent {
   // the way), through the file's filter. The bytes stored, 0 on failure
   // (and for content that stores as nothing). A pack opened read-only
   // refuses ("root couldn't write") before its path is walked, so that no
-  // entry appears in it that could never be stored.
+  // entry appears in it that could never be stored. A pack checks the
+  // file's existing block chain before it writes over it: a damaged chain
+  // fails with nothing written.
   virtual int32_t KORVO_CALL WriteFile(VfsHandle root, const char* path, IVfsBuffer* content) = 0;
   // Slots 24, 25: delete a file; a directory with all it holds ("" or "\"
   // empties the root). 1 on success. In a pack a directory is named only
@@ -147,8 +150,8 @@ class IVfsFileSystem : public IComponent {
   virtual int32_t KORVO_CALL OwnsHandleAllocator() = 0;
   // Slots 38, 39: infoA, infoB and the label of the head of a root held
   // open as a native file (a platform file handle). Reading copies at most
-  // length - 1 characters; writing keeps the rest of an existing head. 1
-  // on success.
+  // length - 1 characters; writing keeps the rest of an existing head (the
+  // pack's free list and data end among it). 1 on success.
   virtual int32_t KORVO_CALL ReadHeadInfo(intptr_t file, uint32_t* info_a, uint32_t* info_b, char* text,
                                           int32_t length) = 0;
   virtual int32_t KORVO_CALL WriteHeadInfo(intptr_t file, uint32_t info_a, uint32_t info_b, const char* text) = 0;

@@ -23,7 +23,9 @@ class IRWFilter : public IComponent {
   // Slot 8: releases the component.
   virtual void KORVO_CALL Destroy() = 0;
   // Slot 9: the most bytes the save step can produce for the input's size;
-  // 0 for a null buffer or when the bound does not fit in 32 bits.
+  // 0 for a null buffer or when the bound does not fit in 32 bits. The zlib
+  // filter gives the linked zlib's own bound, which newer zlib versions
+  // need a few bytes above the historic formula.
   virtual int32_t KORVO_CALL GetSaveBound(IVfsBuffer* in) = 0;
   // Slot 10: encodes in into out; the bytes produced (out's new size), 0 on
   // failure.
