@@ -108,6 +108,15 @@ TEST_F(Print, BufferLimits) {
   EXPECT_LT(written_, 100);
   EXPECT_EQ(0, std::string(kAuthHeadText).compare(0, text_.size(), text_));
   EXPECT_EQ('\n', text_.back());  // the closing line feed still fit
+  // An empty buffer is full from the start, not a bad argument.
+  EXPECT_EQ(KDR_ERR_TEXT_NO_SPACE, render(head_meta_, &head_, sizeof head_, 0));
+  EXPECT_EQ(0, written_);
+  kdr_buffer h{reinterpret_cast<uint8_t*>(&head_), sizeof head_};
+  kdr_buffer no_ptr{nullptr, 16};
+  kdr_buffer negative{reinterpret_cast<uint8_t*>(&text_[0]), -1};
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_sprintf(head_meta_, nullptr, &h, KDR_VERSION_NEWEST));
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_sprintf(head_meta_, &no_ptr, &h, KDR_VERSION_NEWEST));
+  EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_sprintf(head_meta_, &negative, &h, KDR_VERSION_NEWEST));
 }
 
 TEST_F(Print, VersionRules) {

@@ -151,7 +151,7 @@ class Printer {
 }  // namespace
 
 int kdr_sprintf(const kdr_meta* meta, kdr_buffer* out, const kdr_buffer* host, int32_t version) {
-  KDR_FAIL_IF(!meta || !out || !out->ptr || out->len < 1 || !host || !host->ptr || host->len < 1, KDR_ERR_BAD_ARG);
+  KDR_FAIL_IF(!meta || !out || !out->ptr || out->len < 0 || !host || !host->ptr || host->len < 1, KDR_ERR_BAD_ARG);
   TextSink sink(reinterpret_cast<char*>(out->ptr), out->len);
   const int rc = Printer(sink, host->ptr, host->len).run(meta, version);
   out->len = sink.written();

@@ -21,7 +21,9 @@ extern "C" {
 // declared count), KDR_ERR_TOO_DEEP, KDR_ERR_STRING_TOO_LONG (string without
 // NUL), KDR_ERR_HOST_NO_SPACE (host data too short),
 // KDR_ERR_BAD_VERSION_INDICATOR (version indicator too low),
-// KDR_ERR_TEXT_NO_SPACE (buffer full).
+// KDR_ERR_TEXT_NO_SPACE (buffer full; a buffer of size 0 is full from the
+// start: out->len 0 on return). KDR_ERR_BAD_ARG is for a null meta, out,
+// out->ptr or host pointer, a negative out->len or host->len below 1.
 int kdr_sprintf(const kdr_meta* meta, kdr_buffer* out, const kdr_buffer* host, int32_t version);
 // The same to an open stream; KDR_ERR_FILE_WRITE when a write fails.
 int kdr_fprintf(const kdr_meta* meta, FILE* stream, const kdr_buffer* host, int32_t version);
