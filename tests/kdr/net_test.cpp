@@ -10,6 +10,7 @@
 #include "kdr_test/conversion_outcome.h"
 #include "kdr_test/test_metalib.h"
 #include "korvo/kdr/net.h"
+#include "korvo/kdr/print.h"
 #include "korvo/kdr/plan.h"
 #include "net_plain_walk.h"
 
@@ -362,6 +363,30 @@ TEST_F(MetaConvert, Strings) {
       {"without its NUL", bytes({7, 0, 0, 0, 2, 'a', 'b', 9}), KDR_ERR_STRING_TOO_LONG},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, ntoh("Named", &back, c.in)) << c.what;
+}
+
+// A string without NUL is unterminated whether its unit ends inside the host
+// data or the data ends first; the text output reports it alike.
+TEST_F(MetaConvert, UnterminatedStringCutByTheHostData) {
+  kdr_entry_def str = entry("Name", "string");
+  str.size = "16";
+  add_meta(lib(), "Named", KDR_TYPE_STRUCT, {entry("Id", "tinyuint"), str});
+  struct Case {
+    const char* what;
+    size_t host_size;
+  };
+  const Case cases[] = {{"unit inside the data", 17}, {"data ends in the unit", 10}, {"one byte of it", 2}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> host(c.host_size, 'x');
+    host[0] = 7;
+    std::vector<uint8_t> out;
+    EXPECT_EQ(KDR_ERR_STRING_TOO_LONG, hton("Named", host, &out)) << c.what;
+    EXPECT_EQ(1u, out.size()) << c.what;
+    std::string text(256, '\0');
+    kdr_buffer t{reinterpret_cast<uint8_t*>(&text[0]), 256};
+    kdr_buffer h{host.data(), static_cast<int32_t>(host.size())};
+    EXPECT_EQ(KDR_ERR_STRING_TOO_LONG, kdr_sprintf(meta("Named"), &t, &h, KDR_VERSION_NEWEST)) << c.what;
+  }
 }
 
 TEST_F(MetaConvert, WideStringsKeepHostOrder) {

@@ -438,7 +438,9 @@ class Converter {
   int string_to_net(bool wide, int64_t s, int64_t unit, int32_t w) {
     const int64_t avail = std::min(unit, host_len_ - s);
     const int64_t bytes = terminated_length(host_ + s, avail, wide);
-    if (bytes < 0) return unit > avail ? KDR_ERR_HOST_NO_SPACE : KDR_ERR_STRING_TOO_LONG;
+    // No NUL in the bytes there are: the string is unterminated, whether its
+    // unit ends inside the host data or past it (as the text output says).
+    if (bytes < 0) return KDR_ERR_STRING_TOO_LONG;
     if (pos_ + w + bytes > net_len_) return KDR_ERR_NET_NO_SPACE;
     if (w > 0) WriteBe(net_ + pos_, w, static_cast<uint64_t>(bytes));
     std::memcpy(net_ + pos_ + w, host_ + s, static_cast<size_t>(bytes));

@@ -22,8 +22,8 @@ typedef struct kdr_buffer {
 // Errors: KDR_ERR_BAD_ARG, KDR_ERR_CUT_VERSION (version below a base
 // version), KDR_ERR_NET_NO_SPACE (network buffer too small),
 // KDR_ERR_BAD_REFER (refer above count), KDR_ERR_TOO_DEEP (nesting deeper
-// than 32), KDR_ERR_STRING_TOO_LONG (bad string), KDR_ERR_HOST_NO_SPACE (host
-// data too short), KDR_ERR_BAD_VERSION_INDICATOR (version indicator below its
+// than 32), KDR_ERR_STRING_TOO_LONG (bad string, also one without NUL in
+// the host data that is there), KDR_ERR_HOST_NO_SPACE (host data too short), KDR_ERR_BAD_VERSION_INDICATOR (version indicator below its
 // minimum). Entries flagged pointer are not converted.
 int kdr_hton(const kdr_meta* meta, kdr_buffer* net, kdr_buffer* host, int32_t version);
 
