@@ -556,6 +556,15 @@ TEST(ErrorString, CodesMapToMessages) {
     EXPECT_NE(std::string(kdr_error_string_utf8(KDR_ERR_CODE(n))), gbk) << n;
   }
   EXPECT_EQ(std::string("\xD0\xB4\xCE\xC4\xBC\xFE\xCA\xA7\xB0\xDC"), kdr_error_string(KDR_ERR_FILE_WRITE));
+  // This library's own codes lie past the shared table, with texts of their own.
+  EXPECT_EQ(static_cast<int32_t>(0x82010480u), KDR_ERR_LENGTH_FIELD_TOO_NARROW);
+  EXPECT_STREQ("长度字段的宽度容纳不下打包后的长度", kdr_error_string_utf8(KDR_ERR_LENGTH_FIELD_TOO_NARROW));
+  EXPECT_NE(unknown, kdr_error_string(KDR_ERR_LENGTH_FIELD_TOO_NARROW));
+  EXPECT_NE(std::string(kdr_error_string_utf8(KDR_ERR_LENGTH_FIELD_TOO_NARROW)),
+            kdr_error_string(KDR_ERR_LENGTH_FIELD_TOO_NARROW));
+  for (uint32_t n : {101u, 127u, 129u}) {
+    EXPECT_EQ(unknown, kdr_error_string(KDR_ERR_CODE(n))) << n;
+  }
 }
 
 // ---- files ----

@@ -465,7 +465,10 @@ TEST_F(MetaConvert, LengthTooLargeForItsField) {
   add_meta(lib(), "Big", KDR_TYPE_STRUCT, {entry("Len", "tinyuint"), entry("Data", "tinyuint", "300")}, nullptr, "Len");
   std::vector<uint8_t> host(301, 1);
   std::vector<uint8_t> out;
-  EXPECT_EQ(KDR_ERR_VALUE_OUT_OF_RANGE, hton("Big", host, &out, 512));
+  // Refused rather than cut to the field's width.
+  EXPECT_EQ(KDR_ERR_LENGTH_FIELD_TOO_NARROW, hton("Big", host, &out, 512));
+  kdr_buffer n{out.data(), 512}, h{host.data(), 301};
+  EXPECT_EQ(KDR_ERR_LENGTH_FIELD_TOO_NARROW, kdr_internal::hton_plain_walk(meta("Big"), &n, &h, KDR_VERSION_NEWEST));
 }
 
 TEST_F(MetaConvert, NestingDeeperThan32Frames) {

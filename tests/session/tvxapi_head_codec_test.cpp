@@ -15,6 +15,7 @@
 #include "korvo/kdr/error.h"
 #include "korvo/kdr/net.h"
 #include "korvo/session/tvxapi_head_codec.h"
+#include "korvo/session/tvxapi_plans.h"
 #include "korvo/session_gen/tvxapi_head_codec_source.h"
 
 using kdr_test::expect_same;
@@ -202,6 +203,29 @@ TEST(TvxapiHeadCodec, BadBuffersGiveTheWalksErrors) {
   }
   EXPECT_EQ(KDR_ERR_BAD_ARG, tvxapi_head_hton(nullptr, nullptr));
   EXPECT_EQ(KDR_ERR_BAD_ARG, tvxapi_head_ntoh(nullptr, nullptr));
+}
+
+// A 0xDE signature of 255 bytes makes a head longer than its one-byte
+// HeadLen can say: every way of packing refuses it with the same code, and
+// one byte less packs.
+TEST(TvxapiHeadCodec, HeadLongerThanHeadLenCanHoldIsRefused) {
+  std::vector<uint8_t> host(kHostSize, 0);
+  host[0] = 85;
+  host[kVersion] = 11;
+  host[kCmd] = 3;
+  const int32_t unified = 3;
+  std::memcpy(&host[kAuthType], &unified, 4);
+  // Uin, Len, then SigInfo: 9 + 12 + 1 + 233 = 255 bytes, one more is 256.
+  for (const auto& [len, expected] : {std::pair<uint8_t, int>{233, KDR_OK}, {234, KDR_ERR_LENGTH_FIELD_TOO_NARROW},
+                                      {255, KDR_ERR_LENGTH_FIELD_TOO_NARROW}}) {
+    host[kSignLen] = len;
+    const Outcome fast = pack_with(tvxapi_head_hton, host, 1024);
+    EXPECT_EQ(expected, fast.rc) << int{len};
+    expect_same(fast, pack_with(walk_hton, host, 1024), "sign len " + std::to_string(len));
+    std::vector<uint8_t> h(host), net(1024);
+    kdr_buffer n{net.data(), 1024}, hb{h.data(), kHostSize};
+    EXPECT_EQ(expected, kdr_plan_hton(tvxapi_head_plan(), &n, &hb)) << int{len};
+  }
 }
 
 }  // namespace

@@ -9,24 +9,38 @@ namespace {
 
 constexpr const char* kUnknownUtf8 = "未知错误";
 
-constexpr std::array<const char*, KDR_ERROR_COUNT> kUtf8Texts = {
+constexpr int kTextCount = KDR_ERROR_COUNT + KDR_ERROR_EXTRA_COUNT;
+
+// The shared table, then this library's own codes.
+constexpr std::array<const char*, kTextCount> kUtf8Texts = {
 #define KDR_ERROR_TEXT(n, name, text) text,
-    KDR_ERROR_LIST(KDR_ERROR_TEXT)
+    KDR_ERROR_LIST(KDR_ERROR_TEXT) KDR_ERROR_EXTRA_LIST(KDR_ERROR_TEXT)
 #undef KDR_ERROR_TEXT
 };
 
-// Message index of a code: 0 for success, n for a KDR code, -1 otherwise.
+constexpr std::array<int, KDR_ERROR_EXTRA_COUNT> kExtraNumbers = {
+#define KDR_ERROR_NUMBER(n, name, text) n,
+    KDR_ERROR_EXTRA_LIST(KDR_ERROR_NUMBER)
+#undef KDR_ERROR_NUMBER
+};
+
+// Text index of a code: 0 for success, n for a code of the shared table,
+// past it for this library's own codes, -1 otherwise.
 int message_index(int32_t code) {
   if (code >= 0) return 0;
   const int n = static_cast<int>(static_cast<uint32_t>(code) & 0xFFFFu) - 0x400;
-  return (n >= 0 && n < KDR_ERROR_COUNT) ? n : -1;
+  if (n >= 0 && n < KDR_ERROR_COUNT) return n;
+  for (int i = 0; i < KDR_ERROR_EXTRA_COUNT; ++i) {
+    if (kExtraNumbers[i] == n) return KDR_ERROR_COUNT + i;
+  }
+  return -1;
 }
 
 struct GbkTable {
-  std::array<std::string, KDR_ERROR_COUNT> texts;
+  std::array<std::string, kTextCount> texts;
   std::string unknown;
   GbkTable() {
-    for (int i = 0; i < KDR_ERROR_COUNT; ++i) {
+    for (int i = 0; i < kTextCount; ++i) {
       if (!kdr_internal::utf8_to_gbk(kUtf8Texts[i], &texts[i])) texts[i] = kUtf8Texts[i];
     }
     if (!kdr_internal::utf8_to_gbk(kUnknownUtf8, &unknown)) unknown = kUnknownUtf8;

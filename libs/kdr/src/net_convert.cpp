@@ -315,7 +315,7 @@ class Converter {
       if (kToNet) {
         const uint64_t value = static_cast<uint64_t>(pos_ - f.data_start);
         // A length its field cannot hold would mislead every reader.
-        if (w < 8 && value >> (8 * w) != 0) return KDR_ERR_VALUE_OUT_OF_RANGE;
+        if (w < 8 && value >> (8 * w) != 0) return KDR_ERR_LENGTH_FIELD_TOO_NARROW;
         WriteBe(net_ + f.len_pos, w, value);
       } else {
         const uint64_t value = ReadBe(net_ + f.len_pos, w);

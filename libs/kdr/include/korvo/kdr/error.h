@@ -115,8 +115,18 @@ extern "C" {
   X(99, EXTEND_NAME_CLASH, "将结构体成员展开存储时会出现重名")                              \
   X(100, BAD_ARG, "参数无效，请检查每个参数是否满足接口的前置条件约束")
 
+// Codes of this library beyond the shared table above, numbered from 128 so
+// that the table keeps its numbers and 101..127 stay unknown codes.
+// LENGTH_FIELD_TOO_NARROW: kdr_hton packed an element whose length does not
+// fit its size field (a one-byte field and more than 255 bytes, say). The
+// length is not cut to the field's width: a length field that lies about
+// its element would send every reader astray, so the packing is refused.
+#define KDR_ERROR_EXTRA_LIST(X) \
+  X(128, LENGTH_FIELD_TOO_NARROW, "长度字段的宽度容纳不下打包后的长度")
+
 #define KDR_ERROR_BASE 0x82010400u
 #define KDR_ERROR_COUNT 101
+#define KDR_ERROR_EXTRA_COUNT 1
 
 // Code of message n as the negative number functions return.
 #define KDR_ERR_CODE(n) ((int32_t)(KDR_ERROR_BASE + (uint32_t)(n)))
@@ -124,14 +134,15 @@ extern "C" {
 typedef enum kdr_error_code {
 #define KDR_ERROR_ENUM(n, name, text) KDR_ERR_##name = KDR_ERR_CODE(n),
   KDR_ERROR_LIST(KDR_ERROR_ENUM)
+  KDR_ERROR_EXTRA_LIST(KDR_ERROR_ENUM)
 #undef KDR_ERROR_ENUM
 } kdr_error_code;
 // KDR_ERR_NONE is the code of message 0; success itself is any value >= 0.
 #define KDR_OK 0
 
 // The message of a code, GBK-encoded: "没有错误" for any code >= 0, message n
-// for a negative code whose low 16 bits minus 0x400 is n in 0..100, else
-// "未知错误". The text is static and lives for the process.
+// for a negative code whose low 16 bits minus 0x400 is n in 0..100 or a
+// number of KDR_ERROR_EXTRA_LIST, else "未知错误". The text is static and lives for the process.
 const char* kdr_error_string(int32_t code);
 
 // The same message in UTF-8, for callers that log in UTF-8.

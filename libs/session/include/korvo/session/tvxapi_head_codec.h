@@ -14,7 +14,9 @@ extern "C" {
 /* kdr_hton(tvxapi_head_meta(), net, host, 11): the same code, lengths and
  * bytes in every case, without a plan to run. What the generated steps do
  * not cover (an older version indicator, an unknown signature type, any
- * error) is handed to kdr_hton itself. */
+ * error) is handed to kdr_hton itself. A head that packs to more than the
+ * 255 bytes its one-byte HeadLen can state is refused with
+ * KDR_ERR_LENGTH_FIELD_TOO_NARROW: the conversion failure of the packing. */
 int tvxapi_head_hton(kdr_buffer* net, kdr_buffer* host);
 
 /* kdr_ntoh(tvxapi_head_meta(), host, net, 11), on the same terms; network
