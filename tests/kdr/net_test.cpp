@@ -576,13 +576,14 @@ TEST_F(MetaConvert, StructArraysStopWhereTheBuffersEnd) {
         << room;
     EXPECT_EQ(last_end_within(room), consumed_) << room;
   }
-  // Host data cut short: the first point's entries one by one; a later point
-  // is begun only when all of it is there; After needs byte 56.
+  // Host data cut short: every point's entries one by one, each needing only
+  // its own bytes (host and wire offsets agree here); After needs byte 56.
   for (int32_t size = 1; size < 57; ++size) {
     int32_t written = 0;
     if (size >= 2) written = 2;
-    for (int32_t end : {4, 8, 11}) written = size >= end ? end : written;
-    for (int k = 1; k < 5 && size >= 11 + 9 * k; ++k) written = 2 + 9 * (k + 1);
+    for (int k = 0; k < 5; ++k) {
+      for (int32_t end : {4, 8, 11}) written = size >= end + 9 * k ? end + 9 * k : written;
+    }
     std::vector<uint8_t> cut(host.begin(), host.begin() + size), out;
     EXPECT_EQ(KDR_ERR_HOST_NO_SPACE, hton("Pts", cut, &out)) << size;
     EXPECT_EQ(std::vector<uint8_t>(full.begin(), full.begin() + written), out) << size;
@@ -872,6 +873,79 @@ TEST_F(MetaConvert, ShortcutsMatchTheWalk) {
     names.push_back(s);
   }
   check_every_meta(lib(), 11, 400);
+}
+
+// Between the elements of a structure array only the network position is
+// checked: each entry that takes part checks its own host room, so the last
+// element needs no room for entries this version leaves out.
+TEST_F(MetaConvert, ElementsNeedHostRoomOnlyForTheEntriesThatTakePart) {
+  kdr_entry_def b = entry("b", "int");
+  b.version = "2";
+  add_meta(lib(), "S", KDR_TYPE_STRUCT, {entry("a", "int"), b}, "1");
+  add_meta(lib(), "T", KDR_TYPE_STRUCT, {entry("n", "int"), entry("arr", "S", "2")}, "1");
+  // n = 2, then a0 = 7, b0 = 70, a1 = 8, b1 = 80 in host order.
+  std::vector<uint8_t> host = bytes({2, 0, 0, 0, 7, 0, 0, 0, 70, 0, 0, 0, 8, 0, 0, 0, 80, 0, 0, 0});
+  struct Case {
+    int32_t version;
+    size_t host_size;
+    int rc;
+    std::vector<uint8_t> net;
+    const char* text;  // kdr_sprintf's, when it gives KDR_OK
+  };
+  const Case cases[] = {
+      {1, 16, KDR_OK, bytes({0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 8}),
+       "[T version=\"1\"]:\n    n=2 \n    [arr]\n        a=7 \n    [arr]\n        a=8 \n"},
+      {1, 12, KDR_ERR_HOST_NO_SPACE, bytes({0, 0, 0, 2, 0, 0, 0, 7}), nullptr},
+      {2, 16, KDR_ERR_HOST_NO_SPACE, bytes({0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 70, 0, 0, 0, 8}), nullptr},
+      {2, 20, KDR_OK, bytes({0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 70, 0, 0, 0, 8, 0, 0, 0, 80}), nullptr},
+  };
+  Plans plans(meta("T"));
+  for (const Case& c : cases) {
+    const std::string what = "v" + std::to_string(c.version) + " host " + std::to_string(c.host_size);
+    std::vector<uint8_t> cut(host.begin(), host.begin() + static_cast<long>(c.host_size)), out;
+    EXPECT_EQ(c.rc, hton("T", cut, &out, 256, c.version)) << what;
+    EXPECT_EQ(c.net, out) << what;
+    expect_ways_agree(run_hton, plans.at(c.version), meta("T"), cut, 256, c.version, what);
+    std::string text(512, '\0');
+    kdr_buffer t{reinterpret_cast<uint8_t*>(&text[0]), 512};
+    kdr_buffer h{cut.data(), static_cast<int32_t>(cut.size())};
+    EXPECT_EQ(c.rc, kdr_sprintf(meta("T"), &t, &h, c.version)) << what;
+    if (c.text) EXPECT_EQ(c.text, text.substr(0, static_cast<size_t>(t.len))) << what;
+  }
+  // Unpacking fills the left-out b of each element with zeros: into 16
+  // bytes the second element's a arrives, then its b finds no room.
+  const std::vector<uint8_t> wire = bytes({0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 8});
+  std::vector<uint8_t> back(16, 0xEE);
+  EXPECT_EQ(KDR_ERR_HOST_NO_SPACE, ntoh("T", &back, wire, 1));
+  EXPECT_EQ(12, consumed_);
+  EXPECT_EQ(bytes({2, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0}), back);
+  back.assign(20, 0xEE);
+  EXPECT_EQ(KDR_OK, ntoh("T", &back, wire, 1));
+  EXPECT_EQ(bytes({2, 0, 0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0}), back);
+  for (size_t room : {size_t{16}, size_t{20}}) {
+    expect_ways_agree(run_ntoh, plans.at(1), meta("T"), wire, static_cast<int32_t>(room), 1,
+                      "ntoh host " + std::to_string(room));
+  }
+}
+
+// Elements past the end of the host data whose entries all stay out of this
+// version touch neither buffer: a huge count of them ends at once. The text
+// output stops at the first element that starts past the host data.
+TEST_F(MetaConvert, ElementsPastTheHostDataWithNothingToConvert) {
+  kdr_entry_def later = entry("c", "int");
+  later.version = "2";
+  add_meta(lib(), "Late", KDR_TYPE_STRUCT, {later}, "1");
+  add_meta(lib(), "Open", KDR_TYPE_STRUCT, {entry("n", "int"), entry("arr", "Late", "0", "n")}, "1");
+  std::vector<uint8_t> host = bytes({0xFF, 0xFF, 0xFF, 0x7F}), out;
+  EXPECT_EQ(KDR_OK, hton("Open", host, &out, 256, 1));
+  EXPECT_EQ(bytes({0x7F, 0xFF, 0xFF, 0xFF}), out);
+  Plans plans(meta("Open"));
+  expect_ways_agree(run_hton, plans.at(1), meta("Open"), host, 256, 1, "open array");
+  std::string text(512, '\0');
+  kdr_buffer t{reinterpret_cast<uint8_t*>(&text[0]), 512};
+  kdr_buffer h{host.data(), 4};
+  EXPECT_EQ(KDR_ERR_HOST_NO_SPACE, kdr_sprintf(meta("Open"), &t, &h, 1));
+  EXPECT_EQ("[Open version=\"1\"]:\n    n=2147483647 \n    [arr]\n", text.substr(0, static_cast<size_t>(t.len)));
 }
 
 }  // namespace

@@ -332,10 +332,21 @@ class Converter {
       --depth_;
       return KDR_OK;
     }
+    // Only the network position is checked here: each entry that takes part
+    // in the next element checks its own host room, so an element whose
+    // trailing entries this version leaves out needs no room for them.
     const int32_t stride = f.meta->host_unit;
-    f.host_base += stride;
-    if (stride == 0 || f.host_base + stride > host_len_) return KDR_ERR_HOST_NO_SPACE;
+    if (stride == 0) return KDR_ERR_HOST_NO_SPACE;  // elements of no size cannot be told apart
     if (pos_ > net_len_) return KDR_ERR_NET_NO_SPACE;
+    if (f.host_base > host_len_ && pos_ == f.data_start && f.len_kind != kLenPrefix) {
+      // The element lay past the host data and moved nothing on the wire, so
+      // it read and wrote nothing: every later one would do the same. Done
+      // at once, however large the count.
+      if (f.stands_for_union) --in_place_;
+      --depth_;
+      return KDR_OK;
+    }
+    f.host_base += stride;
     f.next = 0;
     f.member_done = false;
     return begin_element(f);

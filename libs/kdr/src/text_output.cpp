@@ -67,8 +67,10 @@ class Printer {
           --depth_;
           continue;
         }
+        // Each entry shown checks its own host room; the next element needs
+        // only to start inside the host data (one past it shows nothing).
         f.host_base += f.meta->host_unit;
-        if (f.meta->host_unit == 0 || f.host_base + f.meta->host_unit > host_len_) return KDR_ERR_HOST_NO_SPACE;
+        if (f.meta->host_unit == 0 || f.host_base > host_len_) return KDR_ERR_HOST_NO_SPACE;
         f.next = 0;
         f.member_done = false;
         const int rc = out_.print("\n%s[%s]", indent(depth_ - 1), f.via->name);

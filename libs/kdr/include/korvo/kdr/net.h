@@ -23,9 +23,12 @@ typedef struct kdr_buffer {
 // version), KDR_ERR_NET_NO_SPACE (network buffer too small),
 // KDR_ERR_BAD_REFER (refer above count), KDR_ERR_TOO_DEEP (nesting deeper
 // than 32), KDR_ERR_STRING_TOO_LONG (bad string, also one without NUL in
-// the host data that is there), KDR_ERR_HOST_NO_SPACE (host data too short), KDR_ERR_BAD_VERSION_INDICATOR (version indicator below its
-// minimum), KDR_ERR_LENGTH_FIELD_TOO_NARROW (a packed length its size field
-// cannot hold: refused, never cut). Entries flagged pointer are not converted.
+// the host data that is there), KDR_ERR_HOST_NO_SPACE (host data too short
+// for an entry, a version indicator or a default: the elements of a
+// structure array need room only for the entries that take part),
+// KDR_ERR_BAD_VERSION_INDICATOR (version indicator below its minimum),
+// KDR_ERR_LENGTH_FIELD_TOO_NARROW (a packed length its size field cannot
+// hold: refused, never cut). Entries flagged pointer are not converted.
 int kdr_hton(const kdr_meta* meta, kdr_buffer* net, kdr_buffer* host, int32_t version);
 
 // Network form to host form, with the same rules; net->len returns the bytes

@@ -19,7 +19,9 @@ extern "C" {
 // KDR_ERR_BAD_ARG, KDR_ERR_CUT_VERSION (version below the base version,
 // nothing written), KDR_ERR_BAD_REFER (refer count negative or above the
 // declared count), KDR_ERR_TOO_DEEP, KDR_ERR_STRING_TOO_LONG (string without
-// NUL), KDR_ERR_HOST_NO_SPACE (host data too short),
+// NUL), KDR_ERR_HOST_NO_SPACE (host data too short for an entry shown, or
+// the next element of a structure array starting past the host data: there
+// is nothing of it to show, and a runaway count ends there),
 // KDR_ERR_BAD_VERSION_INDICATOR (version indicator too low),
 // KDR_ERR_TEXT_NO_SPACE (buffer full; a buffer of size 0 is full from the
 // start: out->len 0 on return). KDR_ERR_BAD_ARG is for a null meta, out,
