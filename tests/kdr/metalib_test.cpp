@@ -562,7 +562,8 @@ TEST(ErrorString, CodesMapToMessages) {
   EXPECT_NE(unknown, kdr_error_string(KDR_ERR_LENGTH_FIELD_TOO_NARROW));
   EXPECT_NE(std::string(kdr_error_string_utf8(KDR_ERR_LENGTH_FIELD_TOO_NARROW)),
             kdr_error_string(KDR_ERR_LENGTH_FIELD_TOO_NARROW));
-  for (uint32_t n : {101u, 127u, 129u}) {
+  EXPECT_STREQ("指针类型成员的指针为空", kdr_error_string_utf8(KDR_ERR_NULL_POINTER));
+  for (uint32_t n : {101u, 127u, 130u}) {
     EXPECT_EQ(unknown, kdr_error_string(KDR_ERR_CODE(n))) << n;
   }
 }

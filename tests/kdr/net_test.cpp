@@ -948,4 +948,113 @@ TEST_F(MetaConvert, ElementsPastTheHostDataWithNothingToConvert) {
   EXPECT_EQ("[Open version=\"1\"]:\n    n=2147483647 \n    [arr]\n", text.substr(0, static_cast<size_t>(t.len)));
 }
 
+// Entries flagged pointer: the structure holds the address of the values,
+// which are converted where it points, both ways and in the text output;
+// a null address is an error of its own.
+TEST_F(MetaConvert, PointerEntries) {
+  kdr_entry_def p = entry("P", "int", "2");
+  p.extra_flags = KDR_ENTRY_POINTER;
+  kdr_entry_def q = entry("Q", "short", "4", "B");
+  q.extra_flags = KDR_ENTRY_POINTER;
+  kdr_entry_def late = entry("L", "short");
+  late.extra_flags = KDR_ENTRY_POINTER;
+  late.version = "12";
+  add_meta(lib(), "Ptrs", KDR_TYPE_STRUCT, {entry("A", "short"), p, entry("B", "tinyuint"), q, late});
+  constexpr size_t kPtr = sizeof(void*);
+  const kdr_meta* m = meta("Ptrs");
+  ASSERT_EQ(static_cast<int32_t>(2 + kPtr + 1 + kPtr + kPtr), m->host_unit);
+  int32_t ints[2] = {0x01020304, 0x05060708};
+  int16_t shorts[4] = {0x0A0B, 0x0C0D, 0x7777, 0x7777};
+  int16_t later = 0x5555;
+  std::vector<uint8_t> host(static_cast<size_t>(m->host_unit), 0);
+  auto set_ptr = [&](size_t at, void* v) { std::memcpy(&host[at], &v, kPtr); };
+  host[0] = 0x34;
+  host[1] = 0x12;
+  set_ptr(2, ints);
+  host[2 + kPtr] = 2;
+  set_ptr(3 + kPtr, shorts);
+  set_ptr(3 + 2 * kPtr, &later);
+  std::vector<uint8_t> out;
+  ASSERT_EQ(KDR_OK, hton("Ptrs", host, &out));
+  const std::vector<uint8_t> wire = bytes({0x12, 0x34, 1, 2, 3, 4, 5, 6, 7, 8, 2, 0x0A, 0x0B, 0x0C, 0x0D, 0x55, 0x55});
+  EXPECT_EQ(wire, out);
+  Plans plans(m);
+  for (int32_t v : {KDR_VERSION_NEWEST, 11}) {
+    expect_ways_agree(run_hton, plans.at(v), m, host, 256, v, "pointer entries v" + std::to_string(v));
+  }
+
+  // Unpacking writes where the caller's addresses point; an entry newer
+  // than the data gets zeros there, its address stays.
+  int32_t ints_back[2] = {0, 0};
+  int16_t shorts_back[4] = {0, 0, 0x6666, 0x6666};
+  int16_t later_back = 0x4444;
+  std::vector<uint8_t> back(host);
+  void* addrs[3] = {ints_back, shorts_back, &later_back};
+  std::memcpy(&back[2], &addrs[0], kPtr);
+  std::memcpy(&back[3 + kPtr], &addrs[1], kPtr);
+  std::memcpy(&back[3 + 2 * kPtr], &addrs[2], kPtr);
+  back[0] = back[1] = back[2 + kPtr] = 0;
+  ASSERT_EQ(KDR_OK, ntoh("Ptrs", &back, std::vector<uint8_t>(wire.begin(), wire.end() - 2), 11));
+  EXPECT_EQ(15, consumed_);
+  EXPECT_EQ(0x1234, back[0] | back[1] << 8);
+  EXPECT_EQ(ints[0], ints_back[0]);
+  EXPECT_EQ(ints[1], ints_back[1]);
+  EXPECT_EQ(2, back[2 + kPtr]);
+  EXPECT_EQ(0x0A0B, shorts_back[0]);
+  EXPECT_EQ(0x0C0D, shorts_back[1]);
+  EXPECT_EQ(0x6666, shorts_back[2]);  // beyond the count: untouched
+  EXPECT_EQ(0, later_back);
+  void* kept = nullptr;
+  std::memcpy(&kept, &back[3 + 2 * kPtr], kPtr);
+  EXPECT_EQ(static_cast<void*>(&later_back), kept);
+
+  std::string text(512, '\0');
+  kdr_buffer t{reinterpret_cast<uint8_t*>(&text[0]), 512};
+  kdr_buffer h{host.data(), static_cast<int32_t>(host.size())};
+  ASSERT_EQ(KDR_OK, kdr_sprintf(m, &t, &h, KDR_VERSION_NEWEST));
+  EXPECT_EQ("[Ptrs version=\"12\"]:\n    A=4660 \n    P[2]=16909060 84281096 \n    B=0x2 \n    Q[2]=2571 3085 \n"
+            "    L=21845 \n",
+            text.substr(0, static_cast<size_t>(t.len)));
+
+  // A null address, or a host field cut short, in each direction.
+  struct Case {
+    const char* what;
+    size_t field;  // host offset of the address to null, or of the cut
+    bool cut;
+    int rc;
+  };
+  const Case cases[] = {
+      {"P null", 2, false, KDR_ERR_NULL_POINTER},
+      {"Q null", 3 + kPtr, false, KDR_ERR_NULL_POINTER},
+      {"P cut", 2 + kPtr - 1, true, KDR_ERR_HOST_NO_SPACE},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bad(host);
+    if (c.cut) {
+      bad.resize(c.field);
+    } else {
+      std::memset(&bad[c.field], 0, kPtr);
+    }
+    EXPECT_EQ(c.rc, hton("Ptrs", bad, &out)) << c.what;
+    std::vector<uint8_t> into(bad);
+    EXPECT_EQ(c.rc, ntoh("Ptrs", &into, wire)) << c.what;
+    kdr_buffer bt{reinterpret_cast<uint8_t*>(&text[0]), 512};
+    kdr_buffer bh{bad.data(), static_cast<int32_t>(bad.size())};
+    EXPECT_EQ(c.rc, kdr_sprintf(m, &bt, &bh, KDR_VERSION_NEWEST)) << c.what;
+  }
+
+  // Only numbers can lie behind an address.
+  for (const char* type : {"string", "Ptrs"}) {
+    kdr_entry_def bad = entry("X", type);
+    bad.size = "8";
+    bad.extra_flags = KDR_ENTRY_POINTER;
+    kdr_meta_def def{};
+    def.name = "NoPtr";
+    def.type_id = KDR_TYPE_STRUCT;
+    def.entries = &bad;
+    def.entry_count = 1;
+    EXPECT_EQ(KDR_ERR_ENTRY_BAD_TYPE, kdr_add_meta(lib(), &def)) << type;
+  }
+}
+
 }  // namespace

@@ -227,7 +227,11 @@ class MetaBuilder {
     }
     const int64_t host_size = int64_t{e->host_unit} * e->count;
     KDR_FAIL_IF(host_size > INT32_MAX, KDR_ERR_ENTRY_BAD_COUNT);
-    e->host_size = static_cast<int32_t>(host_size);
+    // A pointer entry holds the address of its data (numbers only, whose
+    // extent the entry's unit and count tell) in the structure.
+    const bool pointer = e->flags & KDR_ENTRY_POINTER;
+    KDR_FAIL_IF(pointer && (nested || string_entry), KDR_ERR_ENTRY_BAD_TYPE);
+    e->host_size = pointer ? static_cast<int32_t>(sizeof(void*)) : static_cast<int32_t>(host_size);
     e->net_size = static_cast<int32_t>(std::min<int64_t>(int64_t{e->net_unit} * e->count, INT32_MAX));
 
     if (d.refer) {

@@ -77,7 +77,8 @@ class Converter {
 
   // One entry whose data starts at host offset 0 (the entry variants).
   int run_entry(const kdr_meta* owner, const kdr_entry* e) {
-    if (e->flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER)) return KDR_OK;
+    if (e->flags & KDR_ENTRY_SKIPPED) return KDR_OK;
+    if (e->flags & KDR_ENTRY_POINTER) return convert_pointed(owner, e, 0, e->count, e->version > version_);
     if (e->version > version_) return kToNet ? KDR_OK : fill_absent(owner, e, 0);
     if (e->count < 1) return KDR_OK;
     const int64_t unit = is_string(e) ? (e->custom_unit > 0 ? e->custom_unit : host_len_) : e->host_unit;
@@ -360,15 +361,17 @@ class Converter {
       note_host(start + int64_t{e->host_unit} * e->count);
       return convert_basic(e, start, e->count);
     }
-    if (e->flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER)) return KDR_OK;
-    if (e->version > f.version) return kToNet ? KDR_OK : fill_absent(f.meta, e, start);
+    if (e->flags & KDR_ENTRY_SKIPPED) return KDR_OK;
+    const bool absent = e->version > f.version;
+    if (absent && !(e->flags & KDR_ENTRY_POINTER)) return kToNet ? KDR_OK : fill_absent(f.meta, e, start);
     int32_t count = e->count;
-    if (e->refer_width > 0) {
+    if (e->refer_width > 0 && !absent) {
       const int64_t off = f.host_base + e->refer_host_off;
       if (off + e->refer_width > host_len_) return KDR_ERR_HOST_NO_SPACE;
       count = kdr_read_host_int(host_ + off, e->refer_width);
       if (e->count > 0 && count > e->count) return KDR_ERR_BAD_REFER;
     }
+    if (e->flags & KDR_ENTRY_POINTER) return convert_pointed(f.meta, e, start, count, absent);
     const int64_t unit = is_string(e) ? (e->custom_unit > 0 ? e->custom_unit : host_len_ - start) : e->host_unit;
     const int64_t extent = start + unit * (e->count > 0 ? e->count : std::max(count, 0));
     if (e->type_id != KDR_TYPE_UNION) note_host(extent);
@@ -414,6 +417,32 @@ class Converter {
     const int32_t below = depth_;
     const int rc = push(nested_meta(u, me), me, me->count, ms, f.version, -1);
     if (depth_ > below) stack_[depth_ - 1].stands_for_union = true;
+    return rc;
+  }
+
+  // An entry flagged pointer: its host field at start holds the address of
+  // count elements of its unit, converted (or, when the entry is newer than
+  // the data, filled) there as if they stood in the structure.
+  int convert_pointed(const kdr_meta* owner, const kdr_entry* e, int64_t start, int32_t count, bool absent) {
+    if (is_composite(e) || is_string(e)) return KDR_ERR_BAD_META_TYPE;  // numbers only
+    if (absent && kToNet) return KDR_OK;
+    if (!absent && count < 1) {
+      note_host(start + static_cast<int64_t>(sizeof(void*)));
+      return KDR_OK;
+    }
+    if (start + static_cast<int64_t>(sizeof(void*)) > host_len_) return KDR_ERR_HOST_NO_SPACE;
+    uint8_t* data = nullptr;
+    std::memcpy(&data, host_ + start, sizeof data);
+    if (!data) return KDR_ERR_NULL_POINTER;
+    note_host(start + static_cast<int64_t>(sizeof(void*)));
+    uint8_t* const host = host_;
+    const int64_t host_len = host_len_, used = host_used_;
+    host_ = data;
+    host_len_ = int64_t{e->host_unit} * (absent ? e->count : count);
+    const int rc = absent ? fill_absent(owner, e, 0) : convert_basic(e, 0, count);
+    host_ = host;
+    host_len_ = host_len;
+    host_used_ = used;  // the host bytes used are the structure's
     return rc;
   }
 

@@ -231,7 +231,11 @@ class Builder {
 
   // Returns the highest version the entry compares with the version in force.
   int32_t entry(const kdr_meta* owner, const kdr_entry* e, int64_t hoff, int32_t depth) {
-    if (e->flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER)) return kNoVersion;
+    if (e->flags & KDR_ENTRY_SKIPPED) return kNoVersion;
+    if (e->flags & KDR_ENTRY_POINTER) {
+      generic(false);  // data behind an address: the walk's
+      return kNoVersion;
+    }
     const int64_t start = hoff + e->host_off;
     if (!fits32(start)) {
       generic(false);
@@ -339,8 +343,8 @@ class Builder {
     const kdr_entry* es = entries_of(nested);
     for (int32_t i = 0; i < nested->entry_count; ++i) {
       const kdr_entry& c = es[i];
-      if (c.flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER)) continue;
-      if (is_composite(&c) || is_string(&c) || c.refer_width > 0 || c.count < 1 || c.version > v_ ||
+      if (c.flags & KDR_ENTRY_SKIPPED) continue;
+      if ((c.flags & KDR_ENTRY_POINTER) || is_composite(&c) || is_string(&c) || c.refer_width > 0 || c.count < 1 || c.version > v_ ||
           c.host_unit < 0 || c.host_unit > 255 || c.host_off < 0) {
         p_->cells.resize(static_cast<size_t>(shape.first_cell));
         return false;

@@ -100,7 +100,7 @@ class Printer {
   }
 
   int print_entry(const Frame& f, const kdr_entry* e) {
-    if (e->flags & (KDR_ENTRY_SKIPPED | KDR_ENTRY_POINTER) || e->version > f.version) return KDR_OK;
+    if (e->flags & KDR_ENTRY_SKIPPED || e->version > f.version) return KDR_OK;
     int32_t count = e->count;
     if (e->refer_width > 0) {
       const int64_t off = f.host_base + e->refer_host_off;
@@ -110,6 +110,7 @@ class Printer {
     }
     if (count == 0) return KDR_OK;
     const int64_t start = f.host_base + e->host_off;
+    if ((e->flags & KDR_ENTRY_POINTER) && is_composite(e)) return KDR_ERR_BAD_META_TYPE;
     if (e->type_id == KDR_TYPE_STRUCT) return push(nested_meta(f.meta, e), e, count, start, f.version, -1);
     if (e->type_id == KDR_TYPE_UNION) {
       const int64_t off = f.host_base + e->select_host_off;
@@ -121,24 +122,36 @@ class Printer {
     }
     const kdr_metalib* lib = lib_of(f.meta);
     const char* ind = indent(depth_);
+    // The values lie in the host data at start, or for an entry flagged
+    // pointer (numbers only) at the address its host field holds.
+    const uint8_t* base = host_;
+    int64_t base_len = host_len_, at = start;
+    if (e->flags & KDR_ENTRY_POINTER) {
+      if (is_string(e)) return KDR_ERR_BAD_META_TYPE;
+      if (start + static_cast<int64_t>(sizeof(void*)) > host_len_) return KDR_ERR_HOST_NO_SPACE;
+      std::memcpy(&base, host_ + start, sizeof base);
+      if (!base) return KDR_ERR_NULL_POINTER;
+      base_len = int64_t{e->host_unit} * count;
+      at = 0;
+    }
     if (is_string(e) || e->type_id == KDR_TYPE_DATETIME) {
       const int64_t unit =
-          e->type_id == KDR_TYPE_DATETIME ? e->host_unit : (e->custom_unit > 0 ? e->custom_unit : host_len_ - start);
+          e->type_id == KDR_TYPE_DATETIME ? e->host_unit : (e->custom_unit > 0 ? e->custom_unit : base_len - at);
       for (int32_t k = 0; k < count; ++k) {
-        const int64_t s = start + k * unit;
+        const int64_t s = at + k * unit;
         int rc = out_.print("\n%s%s=", ind, e->name);
         if (rc != KDR_OK) return rc;
-        if (s >= host_len_ || (e->type_id == KDR_TYPE_DATETIME && s + unit > host_len_)) return KDR_ERR_HOST_NO_SPACE;
-        rc = format_value(out_, lib, e, host_ + s, std::min(unit, host_len_ - s));
+        if (s >= base_len || (e->type_id == KDR_TYPE_DATETIME && s + unit > base_len)) return KDR_ERR_HOST_NO_SPACE;
+        rc = format_value(out_, lib, e, base + s, std::min(unit, base_len - s));
         if (rc != KDR_OK) return rc;
       }
       return KDR_OK;
     }
     const int64_t unit = e->host_unit;
-    if (start + unit * count > host_len_) return KDR_ERR_HOST_NO_SPACE;
+    if (at + unit * count > base_len) return KDR_ERR_HOST_NO_SPACE;
     int rc = count == 1 ? out_.print("\n%s%s=", ind, e->name) : out_.print("\n%s%s[%d]=", ind, e->name, count);
     for (int32_t k = 0; k < count && rc == KDR_OK; ++k) {
-      rc = format_value(out_, lib, e, host_ + start + k * unit, unit);
+      rc = format_value(out_, lib, e, base + at + k * unit, unit);
     }
     return rc;
   }

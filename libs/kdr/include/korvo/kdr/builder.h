@@ -64,7 +64,8 @@ int kdr_add_macrosgroup(kdr_metalib* lib, const char* name, const char* desc,
 // indexes. On failure the image is unchanged apart from unused space.
 // Errors: KDR_ERR_NO_META_SPACE, KDR_ERR_NO_STRING_SPACE,
 // KDR_ERR_META_NAME_CONFLICT, KDR_ERR_ENTRY_ID_CONFLICT (duplicate member
-// ID), KDR_ERR_ENTRY_BAD_TYPE (unknown type), KDR_ERR_ENTRY_BAD_SELECT,
+// ID), KDR_ERR_ENTRY_BAD_TYPE (unknown type, or a pointer
+// entry whose type is no number), KDR_ERR_ENTRY_BAD_SELECT,
 // KDR_ERR_ENTRY_BAD_COUNT, KDR_ERR_ENTRY_BAD_ID, KDR_ERR_ENTRY_BAD_DEFAULT,
 // KDR_ERR_META_BAD_VERSION_INDICATOR, KDR_ERR_BAD_SIZEINFO /
 // KDR_ERR_ENTRY_BAD_SIZEINFO / KDR_ERR_SIZEINFO_NOT_FIXED (size info),

@@ -121,12 +121,14 @@ extern "C" {
 // fit its size field (a one-byte field and more than 255 bytes, say). The
 // length is not cut to the field's width: a length field that lies about
 // its element would send every reader astray, so the packing is refused.
-#define KDR_ERROR_EXTRA_LIST(X) \
-  X(128, LENGTH_FIELD_TOO_NARROW, "长度字段的宽度容纳不下打包后的长度")
+// NULL_POINTER: an entry flagged pointer whose host field holds no address.
+#define KDR_ERROR_EXTRA_LIST(X)                                        \
+  X(128, LENGTH_FIELD_TOO_NARROW, "长度字段的宽度容纳不下打包后的长度") \
+  X(129, NULL_POINTER, "指针类型成员的指针为空")
 
 #define KDR_ERROR_BASE 0x82010400u
 #define KDR_ERROR_COUNT 101
-#define KDR_ERROR_EXTRA_COUNT 1
+#define KDR_ERROR_EXTRA_COUNT 2
 
 // Code of message n as the negative number functions return.
 #define KDR_ERR_CODE(n) ((int32_t)(KDR_ERROR_BASE + (uint32_t)(n)))

@@ -28,7 +28,14 @@ typedef struct kdr_buffer {
 // structure array need room only for the entries that take part),
 // KDR_ERR_BAD_VERSION_INDICATOR (version indicator below its minimum),
 // KDR_ERR_LENGTH_FIELD_TOO_NARROW (a packed length its size field cannot
-// hold: refused, never cut). Entries flagged pointer are not converted.
+// hold: refused, never cut), KDR_ERR_NULL_POINTER (see below).
+// An entry flagged KDR_ENTRY_POINTER (numbers only) holds in the structure
+// the address of its values: count elements of its unit (the refer's count,
+// else the declared one) are read from there, or when unpacking written
+// there, into memory the caller provides and points to beforehand. An entry
+// newer than the data gets its default or zeros there. A null address gives
+// KDR_ERR_NULL_POINTER, a pointer or string entry that is no number
+// KDR_ERR_BAD_META_TYPE; the host bytes used count the address field only.
 int kdr_hton(const kdr_meta* meta, kdr_buffer* net, kdr_buffer* host, int32_t version);
 
 // Network form to host form, with the same rules; net->len returns the bytes
