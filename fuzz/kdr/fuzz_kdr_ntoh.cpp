@@ -6,14 +6,18 @@
 // and what that packs must unpack and pack to the same bytes. The compiled
 // plan of each meta and version, and the head's generated code (version 11),
 // must give what the walk gives on the same bytes, both ways: code, lengths
-// and every byte of both buffers.
+// and every byte of both buffers. Metas of a small image of its own hold
+// pointer entries: their addresses lead to exactly sized heap blocks, and
+// what unpacks there packs again to the same bytes, text output included.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "korvo/kdr/builder.h"
 #include "korvo/kdr/net.h"
 #include "korvo/kdr/plan.h"
+#include "korvo/kdr/print.h"
 #include "korvo/session/tvxapi_head_codec.h"
 #include "korvo/session/tvxapi_metalib.h"
 
@@ -96,6 +100,131 @@ int pack(const kdr_meta* m, std::vector<uint8_t>* host, int32_t version, std::ve
   return rc;
 }
 
+// ---- pointer entries ----
+
+kdr_entry_def def(const char* name, const char* type, const char* count = nullptr, const char* refer = nullptr,
+                  uint16_t flags = 0, const char* version = nullptr) {
+  kdr_entry_def d{};
+  d.name = name;
+  d.type = type;
+  d.count = count;
+  d.refer = refer;
+  d.extra_flags = flags;
+  d.version = version;
+  return d;
+}
+
+// "PNums": numbers behind addresses, of a fixed and a counted length and
+// one newer than version 11; "PArr": a counted array of them.
+const kdr_metalib* pointer_lib() {
+  static std::vector<uint32_t> words;
+  static const kdr_metalib* lib = [] {
+    kdr_metalib_params p{};
+    p.id = -1;
+    p.param = 1;
+    p.max_metas = 2;
+    p.max_macros = 1;
+    p.max_groups = 1;
+    p.meta_area_size = 2 * (KDR_META_HEAD_SIZE + 8 * KDR_ENTRY_SIZE);
+    p.string_size = 256;
+    p.group_area_size = 64;
+    p.version = 12;
+    p.name = "pointers";
+    p.total_size = KDR_HEADER_SIZE + 52 * 2 + 72 + 8 + p.meta_area_size + p.string_size + p.group_area_size;
+    words.assign(static_cast<size_t>(p.total_size + 3) / 4, 0);
+    if (kdr_init_metalib(words.data(), &p) != 0) __builtin_trap();
+    auto* l = reinterpret_cast<kdr_metalib*>(words.data());
+    const kdr_entry_def nums[] = {def("A", "short"), def("P", "int", "2", nullptr, KDR_ENTRY_POINTER),
+                                  def("B", "tinyuint"), def("Q", "short", "4", "B", KDR_ENTRY_POINTER),
+                                  def("L", "short", nullptr, nullptr, KDR_ENTRY_POINTER, "12")};
+    const kdr_entry_def arr[] = {def("N", "tinyuint"), def("Items", "PNums", "3", "N"), def("T", "int")};
+    kdr_meta_def m{};
+    m.type_id = KDR_TYPE_STRUCT;
+    m.version = "10";
+    m.name = "PNums";
+    m.entries = nums;
+    m.entry_count = 5;
+    if (kdr_add_meta(l, &m) != 0) __builtin_trap();
+    m.name = "PArr";
+    m.entries = arr;
+    m.entry_count = 3;
+    if (kdr_add_meta(l, &m) != 0) __builtin_trap();
+    return l;
+  }();
+  return lib;
+}
+
+// Heap blocks behind the addresses of one host structure, each exactly sized.
+using Blocks = std::vector<std::vector<uint8_t>>;
+
+// Points every pointer entry of the PNums at base to a new block, filled
+// from fill (or zeros).
+void point_nums(const kdr_meta* nums, std::vector<uint8_t>* host, size_t base, Blocks* blocks,
+                const std::vector<uint8_t>& fill) {
+  const kdr_entry* es = kdr_meta_entries(nums);
+  for (int32_t i = 0; i < nums->entry_count; ++i) {
+    if (!(es[i].flags & KDR_ENTRY_POINTER)) continue;
+    std::vector<uint8_t> block(static_cast<size_t>(es[i].host_unit * es[i].count));
+    for (size_t k = 0; k < block.size() && !fill.empty(); ++k) block[k] = fill[(k + blocks->size()) % fill.size()];
+    blocks->push_back(std::move(block));
+    uint8_t* at = blocks->back().data();
+    std::memcpy(host->data() + base + static_cast<size_t>(es[i].host_off), &at, sizeof at);
+  }
+}
+
+// A host structure of meta m from fill (or zeros), its addresses leading to new blocks.
+std::vector<uint8_t> pointed_host(const kdr_meta* m, const std::vector<uint8_t>& fill, Blocks* blocks) {
+  std::vector<uint8_t> host(static_cast<size_t>(kdr_get_meta_size(m)), 0);
+  for (size_t k = 0; k < host.size() && !fill.empty(); ++k) host[k] = fill[k % fill.size()];
+  const kdr_meta* nums = kdr_get_meta_by_name(pointer_lib(), "PNums");
+  if (m == nums) {
+    point_nums(nums, &host, 0, blocks, fill);
+  } else {
+    const kdr_entry& items = kdr_meta_entries(m)[1];
+    for (int32_t k = 0; k < items.count; ++k) {
+      point_nums(nums, &host, static_cast<size_t>(items.host_off + k * items.host_unit), blocks, fill);
+    }
+  }
+  return host;
+}
+
+void check_pointer_metas(const std::vector<uint8_t>& in, int32_t vk) {
+  const kdr_metalib* lib = pointer_lib();
+  const int32_t version = kVersions[vk];
+  for (int32_t i = 0; i < lib->cur_metas; ++i) {
+    const kdr_meta* m = kdr_get_meta_by_index(lib, i);
+    kdr_plan* plan = nullptr;
+    if (kdr_plan_build(m, version, &plan) != 0) __builtin_trap();
+    // The input as host data and as the numbers behind its addresses.
+    Blocks blocks;
+    const std::vector<uint8_t> host = pointed_host(m, in, &blocks);
+    same_pack(PlanHton{plan}, m, host, in[0] + 1u, version);
+    std::vector<char> text((in.size() > 1 ? in[1] : 0u) * 4u + 1u);
+    std::vector<uint8_t> shown(host);
+    kdr_buffer t{reinterpret_cast<uint8_t*>(text.data()), static_cast<int32_t>(text.size())};
+    kdr_buffer th{shown.data(), static_cast<int32_t>(shown.size())};
+    kdr_sprintf(m, &t, &th, version);
+    if (t.len < 0 || t.len >= static_cast<int32_t>(text.size())) __builtin_trap();
+    // The input as network data, unpacked behind fresh addresses; what
+    // unpacks packs, and packs the same once more.
+    Blocks b1, b2;
+    std::vector<uint8_t> h1 = pointed_host(m, {}, &b1), net(in), net1, net2;
+    kdr_buffer h{h1.data(), static_cast<int32_t>(h1.size())}, n{net.data(), static_cast<int32_t>(net.size())};
+    const int rc = kdr_ntoh(m, &h, &n, version);
+    if (n.len < 0 || n.len > static_cast<int32_t>(net.size()) || h.len < 0 || h.len > static_cast<int32_t>(h1.size())) {
+      __builtin_trap();
+    }
+    if (rc == 0) {
+      if (pack(m, &h1, version, &net1) != 0) __builtin_trap();
+      std::vector<uint8_t> h2 = pointed_host(m, {}, &b2);
+      kdr_buffer h2b{h2.data(), static_cast<int32_t>(h2.size())}, n1{net1.data(), static_cast<int32_t>(net1.size())};
+      if (!net1.empty() && kdr_ntoh(m, &h2b, &n1, version) != 0) __builtin_trap();
+      if (!net1.empty() && (pack(m, &h2, version, &net2) != 0 || net1 != net2)) __builtin_trap();
+    }
+    kdr_plan_free(plan);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -105,6 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t room = data[1];
   const std::vector<uint8_t> net(data + 2, data + size);
   if (net.empty()) return 0;
+  check_pointer_metas(net, vk);
   const kdr_metalib* lib = tvxapi_get_meta();
   for (int32_t i = 0; i < lib->cur_metas; ++i) {
     const kdr_meta* m = kdr_get_meta_by_index(lib, i);
