@@ -438,7 +438,8 @@ class Converter {
     uint8_t* const host = host_;
     const int64_t host_len = host_len_, used = host_used_;
     host_ = data;
-    host_len_ = int64_t{e->host_unit} * (absent ? e->count : count);
+    // An absent entry's default goes to the first element, as in the structure.
+    host_len_ = int64_t{e->host_unit} * (absent ? std::max(e->count, 1) : count);
     const int rc = absent ? fill_absent(owner, e, 0) : convert_basic(e, 0, count);
     host_ = host;
     host_len_ = host_len;

@@ -344,8 +344,8 @@ class Builder {
     for (int32_t i = 0; i < nested->entry_count; ++i) {
       const kdr_entry& c = es[i];
       if (c.flags & KDR_ENTRY_SKIPPED) continue;
-      if ((c.flags & KDR_ENTRY_POINTER) || is_composite(&c) || is_string(&c) || c.refer_width > 0 || c.count < 1 || c.version > v_ ||
-          c.host_unit < 0 || c.host_unit > 255 || c.host_off < 0) {
+      if ((c.flags & KDR_ENTRY_POINTER) || is_composite(&c) || is_string(&c) || c.refer_width > 0 || c.count < 1 ||
+          c.version > v_ || c.host_unit < 0 || c.host_unit > 255 || c.host_off < 0) {
         p_->cells.resize(static_cast<size_t>(shape.first_cell));
         return false;
       }

@@ -67,8 +67,9 @@ class Printer {
           --depth_;
           continue;
         }
-        // Each entry shown checks its own host room; the next element needs
-        // only to start inside the host data (one past it shows nothing).
+        // Each entry shown checks its own host room; an element that starts
+        // past the end of the host data has nothing to show, and ends a
+        // runaway count there.
         f.host_base += f.meta->host_unit;
         if (f.meta->host_unit == 0 || f.host_base > host_len_) return KDR_ERR_HOST_NO_SPACE;
         f.next = 0;

@@ -144,7 +144,8 @@ typedef enum kdr_error_code {
 
 // The message of a code, GBK-encoded: "没有错误" for any code >= 0, message n
 // for a negative code whose low 16 bits minus 0x400 is n in 0..100 or a
-// number of KDR_ERROR_EXTRA_LIST, else "未知错误". The text is static and lives for the process.
+// number of KDR_ERROR_EXTRA_LIST, else "未知错误". The text is static and
+// lives for the process.
 const char* kdr_error_string(int32_t code);
 
 // The same message in UTF-8, for callers that log in UTF-8.

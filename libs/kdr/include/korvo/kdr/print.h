@@ -25,8 +25,9 @@ extern "C" {
 // KDR_ERR_BAD_VERSION_INDICATOR (version indicator too low),
 // KDR_ERR_NULL_POINTER (an entry flagged pointer, whose values are shown
 // from the address it holds, holds none), KDR_ERR_TEXT_NO_SPACE (buffer
-// full; a buffer of size 0 is full from the start: out->len 0 on return). KDR_ERR_BAD_ARG is for a null meta, out,
-// out->ptr or host pointer, a negative out->len or host->len below 1.
+// full; a buffer of size 0 is full from the start: out->len 0 on return).
+// KDR_ERR_BAD_ARG is for a null meta, out, out->ptr or host pointer, a
+// negative out->len or host->len below 1.
 int kdr_sprintf(const kdr_meta* meta, kdr_buffer* out, const kdr_buffer* host, int32_t version);
 // The same to an open stream; KDR_ERR_FILE_WRITE when a write fails.
 int kdr_fprintf(const kdr_meta* meta, FILE* stream, const kdr_buffer* host, int32_t version);
