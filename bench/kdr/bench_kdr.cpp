@@ -153,7 +153,7 @@ Lib build_msg_lib() {
   p.group_area_size = 64;
   p.version = 1;
   p.name = "bench";
-  p.total_size = KDR_HEADER_SIZE + 52 * 6 + 72 + 8 + p.meta_area_size + p.string_size + p.group_area_size;
+  p.total_size = kdr_metalib_size_needed(&p);
   l.words.assign(static_cast<size_t>(p.total_size + 3) / 4, 0);
   kdr_init_metalib(l.words.data(), &p);
   auto* lib = reinterpret_cast<kdr_metalib*>(l.words.data());

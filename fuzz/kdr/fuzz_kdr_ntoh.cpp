@@ -130,7 +130,7 @@ const kdr_metalib* pointer_lib() {
     p.group_area_size = 64;
     p.version = 12;
     p.name = "pointers";
-    p.total_size = KDR_HEADER_SIZE + 52 * 2 + 72 + 8 + p.meta_area_size + p.string_size + p.group_area_size;
+    p.total_size = kdr_metalib_size_needed(&p);
     words.assign(static_cast<size_t>(p.total_size + 3) / 4, 0);
     if (kdr_init_metalib(words.data(), &p) != 0) __builtin_trap();
     auto* l = reinterpret_cast<kdr_metalib*>(words.data());

@@ -104,6 +104,28 @@ TEST(MetalibInit, RejectsImpossibleParameters) {
   EXPECT_EQ(KDR_ERR_BAD_ARG, kdr_init_metalib(reinterpret_cast<uint8_t*>(buf.data()) + 1, &good));
 }
 
+TEST(MetalibInit, SizeNeededIsTheSmallestTotalThatLaysOut) {
+  kdr_metalib_params p{};
+  p.max_metas = 2;
+  p.max_macros = 3;
+  p.max_groups = 1;
+  p.meta_area_size = 100;
+  p.string_size = 40;
+  p.group_area_size = 60;
+  const int32_t need = kdr_metalib_size_needed(&p);
+  EXPECT_EQ(KDR_HEADER_SIZE + 52 * 2 + 72 * 3 + 8 * 1 + 100 + 40 + 60, need);
+  std::vector<uint32_t> buf(static_cast<size_t>(need + 3) / 4);
+  p.total_size = need;
+  EXPECT_EQ(KDR_OK, kdr_init_metalib(buf.data(), &p));
+  p.total_size = need - 1;
+  EXPECT_EQ(KDR_ERR_BAD_LIB_PARAMS, kdr_init_metalib(buf.data(), &p));
+  p.string_size = INT32_MAX;
+  EXPECT_EQ(-1, kdr_metalib_size_needed(&p)) << "past INT32_MAX";
+  p.string_size = -1;
+  EXPECT_EQ(-1, kdr_metalib_size_needed(&p));
+  EXPECT_EQ(-1, kdr_metalib_size_needed(nullptr));
+}
+
 // ---- building: the session layouts come out with the documented sizes ----
 
 TEST(MetalibBuild, SessionLayoutsHaveDocumentedSizes) {

@@ -23,6 +23,15 @@ static_assert(offsetof(kdr_entry, flags) == 64 && offsetof(kdr_entry, meta_ptr) 
                   offsetof(kdr_entry, name) == 136 && offsetof(kdr_entry, custom_ptr) == 188,
               "entry offsets");
 
+int32_t kdr_metalib_size_needed(const kdr_metalib_params* p) {
+  if (!p || p->max_macros < 0 || p->max_metas < 0 || p->max_groups < 0 || p->meta_area_size < 0 ||
+      p->string_size < 0 || p->group_area_size < 0)
+    return -1;
+  const int64_t need = int64_t{KDR_HEADER_SIZE} + 52 * int64_t{p->max_metas} + 72 * int64_t{p->max_macros} +
+                       8 * int64_t{p->max_groups} + p->meta_area_size + p->string_size + p->group_area_size;
+  return need > INT32_MAX ? -1 : static_cast<int32_t>(need);
+}
+
 int kdr_init_metalib(void* buf, const kdr_metalib_params* p) {
   KDR_FAIL_IF(!buf || !p, KDR_ERR_BAD_ARG);
   KDR_FAIL_IF(reinterpret_cast<uintptr_t>(buf) % 4 != 0, KDR_ERR_BAD_ARG);
@@ -30,9 +39,8 @@ int kdr_init_metalib(void* buf, const kdr_metalib_params* p) {
   KDR_FAIL_IF(p->max_macros < 0 || p->max_metas < 0 || p->max_groups < 0, KDR_ERR_BAD_LIB_PARAMS);
   KDR_FAIL_IF(p->meta_area_size < 0 || p->string_size < 0 || p->group_area_size < 0,
               KDR_ERR_BAD_LIB_PARAMS);
-  const int64_t need = int64_t{KDR_HEADER_SIZE} + 52 * int64_t{p->max_metas} + 72 * int64_t{p->max_macros} +
-                       8 * int64_t{p->max_groups} + p->meta_area_size + p->string_size + p->group_area_size;
-  KDR_FAIL_IF(need > p->total_size, KDR_ERR_BAD_LIB_PARAMS);
+  const int32_t need = kdr_metalib_size_needed(p);
+  KDR_FAIL_IF(need < 0 || need > p->total_size, KDR_ERR_BAD_LIB_PARAMS);
 
   std::memset(buf, 0, static_cast<size_t>(p->total_size));
   auto* lib = static_cast<kdr_metalib*>(buf);

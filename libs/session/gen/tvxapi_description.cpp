@@ -318,8 +318,7 @@ int build_tvxapi_image(std::vector<uint32_t>* out) {
     p.group_area_size += KDR_GROUP_HEAD_SIZE + 8 * static_cast<int32_t>(g.members.size());
   p.version = 11;
   p.name = "tvxapi";
-  p.total_size = KDR_HEADER_SIZE + 52 * p.max_metas + 72 * p.max_macros + 8 * p.max_groups + p.meta_area_size +
-                 p.string_size + p.group_area_size;
+  p.total_size = kdr_metalib_size_needed(&p);
   if (p.total_size != kTvxapiImageSize) return KDR_ERR_BAD_LIB_PARAMS;
   out->assign(static_cast<size_t>(p.total_size + 3) / 4, 0);
   if (const int rc = kdr_init_metalib(out->data(), &p); rc != KDR_OK) return rc;

@@ -22,8 +22,7 @@ Image make_empty(int32_t metas, int32_t version, const char* name) {
   p.group_area_size = 1024;
   p.version = version;
   p.name = name;
-  p.total_size = KDR_HEADER_SIZE + 52 * metas + 72 * 64 + 8 * 8 + p.meta_area_size + p.string_size +
-                 p.group_area_size;
+  p.total_size = kdr_metalib_size_needed(&p);
   img.words.resize(static_cast<size_t>(p.total_size + 3) / 4);
   EXPECT_EQ(KDR_OK, kdr_init_metalib(img.words.data(), &p));
   return img;

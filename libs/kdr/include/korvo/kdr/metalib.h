@@ -223,6 +223,11 @@ typedef struct kdr_sortkey {
 
 // ---- creating, loading, saving ----
 
+// The smallest total_size an image laid out with these parameters needs
+// (header, index tables and the three areas); -1 for negative counts or
+// sizes, or a size past INT32_MAX.
+int32_t kdr_metalib_size_needed(const kdr_metalib_params* params);
+
 // Lays out an empty image in buf (params->total_size bytes, 4-byte aligned).
 // KDR_ERR_BAD_LIB_PARAMS for impossible parameters, KDR_ERR_BAD_ARG for null
 // or misaligned arguments.
