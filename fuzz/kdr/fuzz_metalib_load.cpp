@@ -9,8 +9,25 @@
 #include "korvo/kdr/net.h"
 #include "korvo/kdr/plan.h"
 #include "korvo/kdr/print.h"
+#include "korvo/kdr/type_class.h"
 
 namespace {
+
+// Whether converting m follows addresses held in the host data: an entry
+// flagged pointer, here or in a meta it contains (to a bounded depth, as a
+// damaged image may nest without end). Such host data must hold real
+// addresses, which the image's own bytes are not; fuzz_kdr_ntoh converts
+// pointer entries over real memory.
+bool follows_addresses(const kdr_metalib* lib, const kdr_meta* m, int depth = 0) {
+  if (!m || depth > 32) return depth > 32;
+  const kdr_entry* es = kdr_meta_entries(m);
+  for (int32_t k = 0; k < m->entry_count; ++k) {
+    if (es[k].flags & KDR_ENTRY_POINTER) return true;
+    if (kdr_type_is_composite(es[k].type_id) && follows_addresses(lib, kdr_get_entry_meta(lib, &es[k]), depth + 1))
+      return true;
+  }
+  return false;
+}
 
 // The walk and the plan of m on copies of the same buffers: any difference
 // in code, lengths or bytes aborts.
@@ -57,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     int32_t idx;
     kdr_select_member(&idx, m, static_cast<int32_t>(size));
-    if (m->type_id != KDR_TYPE_STRUCT) continue;
+    if (m->type_id != KDR_TYPE_STRUCT || follows_addresses(lib, m)) continue;
     // The image's own bytes serve as network data and as host data.
     kdr_buffer h{host.data(), static_cast<int32_t>(host.size())};
     kdr_buffer n{const_cast<uint8_t*>(data), static_cast<int32_t>(size)};
