@@ -13,7 +13,7 @@
 #include "commands.h"
 #include "korvo/base/ascii.h"
 #include "korvo/host/factory_host.h"
-#include "korvo/pack/inspector.h"
+#include "korvo/pack/overview.h"
 #include "korvo/pack/pack_path.h"
 #include "korvo/vfs/file_system.h"
 #include "korvo/vfs/owned.h"
@@ -109,11 +109,11 @@ class PackSession {
 };
 
 // Each file's stored size by its path without regard to case, as the
-// inspector reads it from the pack: the component does not report it. A
+// overview reads it from the pack: the component does not report it. A
 // table in compressed form gives none.
-std::map<std::string, uint32_t> StoredSizes(const korvo::vfs::PackInspector& inspector) {
+std::map<std::string, uint32_t> StoredSizes(const korvo::vfs::PackOverview& overview) {
   std::map<std::string, uint32_t> stored;
-  for (const korvo::vfs::PackFileEntry& file : inspector.files())
+  for (const korvo::vfs::PackFileEntry& file : overview.files())
     stored[korvo::AsciiLower(file.path)] = file.storedSize;
   return stored;
 }
@@ -187,9 +187,9 @@ int List(const GlobalOptions& options, const std::string& pack) {
   PackSession session;
   std::string error;
   if (!session.Open(options, pack, kOpenReadOnly, &error)) return Fail(kExitFailure, "pack list: " + error);
-  korvo::vfs::PackInspector inspector;
-  inspector.Open(pack);  // without it every stored size shows as unknown
-  const std::map<std::string, uint32_t> sizes = StoredSizes(inspector);
+  korvo::vfs::PackOverview overview;
+  overview.Open(pack);  // without it every stored size shows as unknown
+  const std::map<std::string, uint32_t> sizes = StoredSizes(overview);
   for (const std::string& path : session.Files()) {
     std::string content;
     if (!session.Read(path, &content)) return Fail(kExitFailure, "pack list: " + path + ": cannot be read");
@@ -234,13 +234,13 @@ int Info(const GlobalOptions& options, const std::string& pack) {
   PackSession session;
   std::string error;
   if (!session.Open(options, pack, kOpenReadOnly, &error)) return Fail(kExitFailure, "pack info: " + error);
-  korvo::vfs::PackInspector inspector;
-  if (!inspector.Open(pack)) return Fail(kExitFailure, "pack info: " + pack + ": cannot be read");
-  const korvo::vfs::PackHead& head = inspector.head();
+  korvo::vfs::PackOverview overview;
+  if (!overview.Open(pack)) return Fail(kExitFailure, "pack info: " + pack + ": cannot be read");
+  const korvo::vfs::PackHead& head = overview.head();
   std::printf("unit size\t%u\nfree units\t%u\nfree head\t%u\ndata end\t%u\ninfoA\t%u\ninfoB\t%u\nlabel\t%s\n"
               "records\t%u\n",
               head.unitSize, head.freeUnits, head.freeHead, head.dataEnd, head.infoA, head.infoB,
-              inspector.label().c_str(), inspector.record_count());
+              overview.label().c_str(), overview.record_count());
   return std::fflush(stdout) == 0 ? kExitOk : Fail(kExitFailure, "cannot write standard output");
 }
 

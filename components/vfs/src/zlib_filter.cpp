@@ -25,7 +25,7 @@ struct Span {
   int32_t capacity;
 };
 
-bool Inspect(IVfsBuffer* buffer, Span* span) {
+bool ReadSpan(IVfsBuffer* buffer, Span* span) {
   span->data = buffer->GetData();
   span->size = buffer->GetSize();
   span->capacity = buffer->GetCapacity();
@@ -76,7 +76,7 @@ int32_t KORVO_CALL CVfsZlibFilter::PreSave(IVfsBuffer* in, IVfsBuffer* out) {
   // Compressing a buffer into itself would read what it has overwritten.
   VFS_FAIL_IF(!in || !out || in == out, sink_, kMsgParamError, 0);
   Span source, target;
-  VFS_FAIL_IF(!Inspect(in, &source) || !Inspect(out, &target), sink_, kMsgPreSave, 0);
+  VFS_FAIL_IF(!ReadSpan(in, &source) || !ReadSpan(out, &target), sink_, kMsgPreSave, 0);
   uLongf produced = static_cast<uLongf>(target.capacity);
   int result = compress(target.data, &produced, source.data, static_cast<uLong>(source.size));
   VFS_FAIL_IF(result != Z_OK || produced > static_cast<uLongf>(target.capacity), sink_, kMsgPreSave, 0);
@@ -88,7 +88,7 @@ int32_t KORVO_CALL CVfsZlibFilter::PostLoad(IVfsBuffer* in, IVfsBuffer* out) {
   auto guard = GuardCall("PostLoad");
   VFS_FAIL_IF(!in || !out || in == out, sink_, kMsgParamError, 0);
   Span source, target;
-  VFS_FAIL_IF(!Inspect(in, &source) || !Inspect(out, &target), sink_, kMsgPostLoad, 0);
+  VFS_FAIL_IF(!ReadSpan(in, &source) || !ReadSpan(out, &target), sink_, kMsgPostLoad, 0);
   if (const int32_t produced = FastUncompress(source, target)) {
     out->SetSize(produced);
     return produced;

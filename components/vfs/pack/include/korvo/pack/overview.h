@@ -1,6 +1,6 @@
-// inspector.h -- a pack file read, never written, to tell what it holds: head fields, record count, file sizes.
-#ifndef KORVO_PACK_INSPECTOR_H
-#define KORVO_PACK_INSPECTOR_H
+// overview.h -- a pack file read, never written, to tell what it holds: head fields, record count, file sizes.
+#ifndef KORVO_PACK_OVERVIEW_H
+#define KORVO_PACK_OVERVIEW_H
 
 #include <stdint.h>
 
@@ -21,7 +21,7 @@ struct PackFileEntry {
 // What the pack file system does not report: the head's fields and the
 // sizes each file record keeps. For tools; it reports no messages and
 // takes no FDT codec, so a table in compressed form yields its count only.
-class PackInspector {
+class PackOverview {
  public:
   // Opens the native file at path read-only (sharing it with readers),
   // reads its head and, when there is one, its FDT, and closes the file.

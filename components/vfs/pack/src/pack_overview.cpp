@@ -1,5 +1,5 @@
-// pack_inspector.cpp -- a pack's head and plain FDT read without the pack file system, for tools.
-#include "korvo/pack/inspector.h"
+// pack_overview.cpp -- a pack's head and plain FDT read without the pack file system, for tools.
+#include "korvo/pack/overview.h"
 
 #include <string.h>
 
@@ -10,8 +10,8 @@
 
 namespace korvo::vfs {
 
-bool PackInspector::Open(const std::string& path) {
-  *this = PackInspector();
+bool PackOverview::Open(const std::string& path) {
+  *this = PackOverview();
   FilePackStorage storage;
   const PackErrorSink quiet;
   PackHead head;
@@ -35,6 +35,6 @@ bool PackInspector::Open(const std::string& path) {
   return true;
 }
 
-std::string PackInspector::label() const { return std::string(head_.label, strnlen(head_.label, kPackLabelSize)); }
+std::string PackOverview::label() const { return std::string(head_.label, strnlen(head_.label, kPackLabelSize)); }
 
 }  // namespace korvo::vfs
