@@ -128,7 +128,6 @@ PackErrorSink CVfsPackFileSystem::PackSink() const {
 std::unique_ptr<PackRoot> CVfsPackFileSystem::OpenRoot(const std::string& full_path, PackAccess access,
                                                        bool writable) {
   auto root = std::make_unique<PackRoot>();
-  root->full_path = full_path;
   root->key = AsciiLower(full_path);
   if (IRWFilter* fdt_filter = GetFilter(".?fdt")) root->codec = std::make_unique<FilterFdtCodec>(fdt_filter);
   PackOptions options;
@@ -532,7 +531,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::WriteHeadInfo(intptr_t file, uint32_t inf
   if (!initialised_) return 0;
   VFS_FAIL_IF(file == KP_INVALID_FILE, Sink(), kMsgParamError, 0);
   BorrowedFilePackStorage storage(static_cast<kp_file_t>(file));
-  return PackWriteHeadInfo(storage, info_a, info_b, text) && storage.Flush() ? 1 : 0;
+  return PackWriteHeadInfo(storage, info_a, info_b, text) ? 1 : 0;  // it flushes the head itself
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::LocatePath(const char* path) {

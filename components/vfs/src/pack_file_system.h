@@ -42,7 +42,6 @@ struct PackRoot {
   FilePackStorage storage;
   std::unique_ptr<FilterFdtCodec> codec;
   std::unique_ptr<PackFile> pack;
-  std::string full_path;          // native, for opening and messages
   std::string key;                // full path compared without case
   std::string prefix;             // mounted packs: where their names start, ending in a backslash or empty
   int32_t mode = kOpenReadOnly;  // packs open for editing: a kOpen* mode

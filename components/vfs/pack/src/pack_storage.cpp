@@ -16,6 +16,13 @@ namespace {
 // would have.
 bool Reachable(uint64_t offset, uint32_t size) { return offset <= uint64_t(INT64_MAX) - size; }
 
+// Ends the file at size bytes (shortening or lengthening it); the
+// position is left there.
+bool SetFileSize(kp_file_t file, uint64_t size) {
+  uint64_t at = 0;
+  return kp_file_seek(file, static_cast<int64_t>(size), KP_SEEK_BEGIN, &at) && kp_file_set_end(file);
+}
+
 }  // namespace
 
 bool FilePackStorage::Open(const std::string& path, PackFileMode mode) {
@@ -52,9 +59,7 @@ PackIo FilePackStorage::WriteAt(uint64_t offset, const void* data, uint32_t size
 bool FilePackStorage::Size(uint64_t* size) { return IsOpen() && kp_file_get_size(file_, size); }
 
 bool FilePackStorage::Resize(uint64_t size) {
-  if (!IsOpen() || !writable_ || !Reachable(size, 0)) return false;
-  uint64_t at = 0;
-  return kp_file_seek(file_, int64_t(size), KP_SEEK_BEGIN, &at) && kp_file_set_end(file_);
+  return IsOpen() && writable_ && Reachable(size, 0) && SetFileSize(file_, size);
 }
 
 bool FilePackStorage::Flush() { return IsOpen(); }
@@ -73,10 +78,7 @@ PackIo BorrowedFilePackStorage::WriteAt(uint64_t offset, const void* data, uint3
 
 bool BorrowedFilePackStorage::Size(uint64_t* size) { return kp_file_get_size(file_, size) != 0; }
 
-bool BorrowedFilePackStorage::Resize(uint64_t size) {
-  uint64_t at = 0;
-  return kp_file_seek(file_, static_cast<int64_t>(size), KP_SEEK_BEGIN, &at) && kp_file_set_end(file_);
-}
+bool BorrowedFilePackStorage::Resize(uint64_t size) { return SetFileSize(file_, size); }
 
 bool BorrowedFilePackStorage::Flush() { return kp_file_flush(file_) != 0; }
 

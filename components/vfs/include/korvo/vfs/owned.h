@@ -33,12 +33,6 @@ struct ForcedReleaseDeleter {
 template <class T>
 using OwnedSingleton = std::unique_ptr<T, ForcedReleaseDeleter>;
 
-// Owned<T> of a raw object just obtained, its type deduced.
-template <class T>
-Owned<T> Own(T* object) {
-  return Owned<T>(object);
-}
-
 }  // namespace korvo::vfs
 
 #endif
