@@ -12,7 +12,8 @@ jobs="$(nproc)"
 fuzz_seconds="${KORVO_FUZZ_SECONDS:-20}"
 
 echo "== normal build"
-cmake -S . -B build
+# Tests and benchmarks on, whatever an earlier demo build chose for build/.
+cmake -S . -B build -DKORVO_TESTS=ON -DKORVO_BENCH=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
