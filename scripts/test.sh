@@ -15,18 +15,18 @@ echo "== normal build"
 # Tests and benchmarks on, whatever an earlier demo build chose for build/.
 cmake -S . -B build -DKORVO_TESTS=ON -DKORVO_BENCH=ON
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs" --no-tests=error
 
 echo "== address and undefined-behaviour sanitizers"
 cmake -S . -B build-asan -DKORVO_SANITIZE=ON -DKORVO_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" --no-tests=error
 
 echo "== thread sanitizer (threaded tests)"
 cmake -S . -B build-tsan -DKORVO_TSAN=ON -DKORVO_BENCH=OFF
 cmake --build build-tsan -j"$jobs" --target threaded_tests
-TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threaded --no-tests=ignore
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j"$jobs" -L threaded --no-tests=error
 
 echo "== fuzz targets (${fuzz_seconds}s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DKORVO_FUZZ=ON -DKORVO_TESTS=OFF -DKORVO_BENCH=OFF

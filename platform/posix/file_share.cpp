@@ -2,6 +2,7 @@
 #include "file_share.h"
 
 #include <errno.h>
+#include <sys/file.h>
 
 #include <mutex>
 #include <unordered_map>
@@ -39,6 +40,30 @@ ShareTable& Table() {
   return *table;
 }
 
+// Other processes are reached through the host's whole-file locks, which
+// know only shared and exclusive: an open that keeps writers out takes a
+// shared lock, and one that writes while keeping writers out, or keeps
+// everyone out, an exclusive one. Two opens whose locks conflict are
+// always two that the rule refuses, so this never refuses more than the
+// rule does; it misses the rarer refusals (a reader keeping out a writer
+// that shares writing), which hold within the process through the table.
+int HostLockFor(uint32_t access, uint32_t share) {
+  if (share & KP_SHARE_WRITE) return 0;
+  if (share == KP_SHARE_NONE || (access & KP_FILE_WRITE)) return LOCK_EX;
+  return LOCK_SH;
+}
+
+// Takes the lock without waiting; true when taken, or when the file's
+// file system keeps no locks (the rule then holds within the process only).
+bool TakeHostLock(int fd, int kind) {
+  if (kind == 0) return true;
+  while (flock(fd, kind | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    return errno != EWOULDBLOCK;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ShareAdmit(int fd, dev_t device, ino_t inode, uint32_t access, uint32_t share) {
@@ -50,6 +75,10 @@ bool ShareAdmit(int fd, dev_t device, ino_t inode, uint32_t access, uint32_t sha
       errno = EBUSY;
       return false;
     }
+  }
+  if (!TakeHostLock(fd, HostLockFor(access, share))) {
+    errno = EBUSY;
+    return false;
   }
   table.by_fd[fd] = OpenFile{device, inode, access, share};
   return true;

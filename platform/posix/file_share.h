@@ -4,8 +4,9 @@
 // opened through kp_file_open (or kp_file_open_append) is recorded with its
 // access and share mode, keyed by device and inode, until kp_file_close. A
 // new open is admitted only when it and every open already held allow each
-// other's access, as the Windows rule has it. The rule holds within one
-// process; other processes are not seen.
+// other's access, as the Windows rule has it. Other processes' opens are
+// reached through the host's whole-file locks (see file_share.cpp), which
+// keep writers and readers of one file apart across processes.
 #ifndef KORVO_PLATFORM_POSIX_FILE_SHARE_H
 #define KORVO_PLATFORM_POSIX_FILE_SHARE_H
 

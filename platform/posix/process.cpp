@@ -28,6 +28,5 @@ size_t kp_executable_path(char* buf, size_t size) {
   return static_cast<size_t>(n);
 }
 
-int kp_last_error(void) { return errno; }
 
 }

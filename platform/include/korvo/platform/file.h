@@ -3,9 +3,13 @@
  * Paths take either separator. Sizes and offsets are 64-bit.
  *
  * Share modes hold as Windows has them: an open is refused (kp_last_error
- * EBUSY here) when an open of the same file already held does not share
- * the access it asks for, or when it does not share the access an open
- * already held has. Here the rule holds among the opens of one process.
+ * KP_ERROR_IN_USE) when an open of the same file already held does not
+ * share the access it asks for, or when it does not share the access an
+ * open already held has. The rule holds among the opens of every process
+ * of the machine, as the target's does.
+ *
+ * Every change to the disk made here (a write, a flush, an end set, a
+ * delete, a move) passes the fault seam of file_fault.h first.
  */
 #ifndef KORVO_PLATFORM_FILE_H
 #define KORVO_PLATFORM_FILE_H
@@ -71,12 +75,19 @@ KP_API int kp_file_read_at(kp_file_t file, uint64_t offset, void* data, uint32_t
 KP_API int kp_file_write_at(kp_file_t file, uint64_t offset, const void* data, uint32_t size);
 /* Ends the file at the current position (shortening or lengthening it). */
 KP_API int kp_file_set_end(kp_file_t file);
+/* Hands the file's data to the medium and returns once it is there. */
 KP_API int kp_file_flush(kp_file_t file);
 
 /* Whole-file and directory operations; 1 on success, 0 on failure. */
 KP_API int kp_file_delete(const char* path);
 KP_API int kp_file_copy(const char* from, const char* to, int fail_if_exists);
-KP_API int kp_file_move(const char* from, const char* to);
+KP_API int kp_file_move(const char* from, const char* to); /* fails when `to` exists */
+/* Moves a file onto `to` in one step, replacing a file there: a reader sees
+ * the old file or the new one, never neither. */
+KP_API int kp_file_replace(const char* from, const char* to);
+/* Makes the entries of a directory (files created, deleted, renamed in it)
+ * reach the medium; 1 where the host has nothing to do for it. */
+KP_API int kp_dir_flush(const char* path);
 /* Only KP_FILE_ATTR_READONLY has an effect here (the write permission). */
 KP_API int kp_file_set_attributes(const char* path, uint32_t attributes);
 KP_API int kp_dir_create(const char* path);

@@ -3,6 +3,7 @@
 #define KORVO_PLATFORM_PROCESS_H
 
 #include "korvo/platform/defs.h"
+#include "korvo/platform/error.h" /* kp_last_error, where it has always been found */
 
 KP_BEGIN_DECLS
 
@@ -12,9 +13,6 @@ KP_API uint32_t kp_thread_id(void);
 /* Writes the full path of the executable. Returns the length, 0 on failure
  * or when it does not fit. */
 KP_API size_t kp_executable_path(char* buf, size_t size);
-
-/* The error code of the calling thread's last failed platform call. */
-KP_API int kp_last_error(void);
 
 KP_END_DECLS
 
