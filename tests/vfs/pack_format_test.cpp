@@ -33,7 +33,8 @@ class PackFileTest : public ::testing::Test {
     storage_.Close();
     if (!storage_.Open(path_, PackFileMode::kCreate)) return false;
     pack_ = std::make_unique<PackFile>(storage_, Options(codec));
-    return pack_->Create();
+    // Put in place at once: the tests look at the pack's own file.
+    return pack_->Create() && storage_.Publish();
   }
   PackOptions Options(const PackFdtCodec* codec, PackAccess access = PackAccess::kWritable, bool writable = true) {
     PackOptions o;
@@ -46,15 +47,16 @@ class PackFileTest : public ::testing::Test {
   }
   // Stores, closes and opens the pack again.
   bool Reopen(const PackFdtCodec* codec = nullptr, PackAccess access = PackAccess::kWritable) {
-    if (pack_ && pack_->options().writable && !pack_->Store()) return false;
+    if (pack_ && pack_->options().writable && !pack_->Commit()) return false;
     pack_.reset();
     storage_.Close();
     if (!storage_.Open(path_, PackFileMode::kReadWrite)) return false;
     pack_ = std::make_unique<PackFile>(storage_, Options(codec, access));
     return pack_->Open();
   }
+  // What the file holds once the writes made so far are committed.
   std::vector<uint8_t> DiskBytes() {
-    storage_.Flush();
+    EXPECT_TRUE(storage_.Commit());
     const std::string s = korvo_test::ReadFile(path_);
     return std::vector<uint8_t>(s.begin(), s.end());
   }
@@ -577,19 +579,40 @@ TEST(PackStorageTest, FileStorageKeepsToItsMode) {
   EXPECT_EQ(storage.ReadExact(6, buf, 4), PackIo::kFailed) << "closed";
   EXPECT_FALSE(storage.Flush());
 
+  // Writes are held back until a commit: closing drops them.
   ASSERT_TRUE(storage.Open(path, PackFileMode::kReadWrite));
   ASSERT_EQ(storage.WriteAt(2, "ab", 2), PackIo::kOk);
-  EXPECT_TRUE(storage.Flush());
+  ASSERT_EQ(storage.ReadExact(0, buf, 4), PackIo::kOk);
+  EXPECT_EQ(std::string(buf, 4), "01ab") << "reads see the writes held back";
+  EXPECT_EQ(korvo_test::ReadFile(path), "0123456789");
+  storage.Close();
+  EXPECT_EQ(korvo_test::ReadFile(path), "0123456789");
+  ASSERT_TRUE(storage.Open(path, PackFileMode::kReadWrite));
+  ASSERT_EQ(storage.WriteAt(2, "ab", 2), PackIo::kOk);
+  EXPECT_TRUE(storage.Commit());
   storage.Close();
   EXPECT_EQ(korvo_test::ReadFile(path), "01ab456789");
+  EXPECT_FALSE(korvo_test::FileExists(path + "-journal"));
 
+  // A new pack replaces the file only when published.
   ASSERT_TRUE(storage.Open(path, PackFileMode::kCreate));
   uint64_t size = 1;
   ASSERT_TRUE(storage.Size(&size));
   EXPECT_EQ(size, 0u);
+  ASSERT_EQ(storage.WriteAt(0, "new", 3), PackIo::kOk);
+  EXPECT_TRUE(storage.Commit());
+  EXPECT_EQ(korvo_test::ReadFile(path), "01ab456789");
   uint32_t got = 0;
   EXPECT_EQ(storage.ReadAt(UINT64_MAX - 1, buf, 4, &got), PackIo::kSeekFailed) << "past any offset a file can have";
   EXPECT_EQ(storage.WriteAt(UINT64_MAX - 1, buf, 4), PackIo::kSeekFailed);
+  storage.Close();
+  EXPECT_EQ(korvo_test::ReadFile(path), "01ab456789") << "a creation given up leaves the old file";
+  EXPECT_FALSE(korvo_test::FileExists(path + "-new"));
+  ASSERT_TRUE(storage.Open(path, PackFileMode::kCreate));
+  ASSERT_EQ(storage.WriteAt(0, "new", 3), PackIo::kOk);
+  EXPECT_TRUE(storage.Publish());
+  storage.Close();
+  EXPECT_EQ(korvo_test::ReadFile(path), "new");
 }
 
 }  // namespace

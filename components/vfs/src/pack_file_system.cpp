@@ -9,6 +9,8 @@
 
 #include "buffer.h"
 #include "korvo/base/ascii.h"
+#include "korvo/platform/debug.h"
+#include "korvo/platform/error.h"
 #include "korvo/platform/file.h"
 #include "korvo/runtime/registry.h"
 #include "pack_file_system_paths.h"
@@ -56,6 +58,30 @@ Owned<IVfsBuffer> Decode(IRWFilter* filter, const std::vector<uint8_t>& stored, 
   Owned<IVfsBuffer> content(in ? CreateBuffer(static_cast<int32_t>(decoded), Sink()) : nullptr);
   if (!content || filter->PostLoad(in.get(), content.get()) != static_cast<int32_t>(decoded)) return nullptr;
   return content;
+}
+
+// Why a step of a pack failed: the host's reason when it gave one, else
+// the reason the step itself left, else damage in the pack.
+int CauseOf(const PackStorage& storage, int otherwise = KP_ERROR_DAMAGED) {
+  if (storage.error() != 0) return storage.error();
+  const int left = kp_last_error();
+  return left != 0 ? left : otherwise;
+}
+
+// Leaves cause as the thread's last error, for the caller to tell, and a
+// line on the debugger output naming what failed and why.
+void ReportFailure(const char* action, const std::string& name, const std::string& pack, int cause) {
+  char line[1024];
+  snprintf(line, sizeof line, "VFS: cannot %s %s%s%s: %s\n", action, name.c_str(), pack.empty() ? "" : " in ",
+           pack.c_str(), kp_error_cause(cause));
+  kp_debug_output(line);
+  kp_set_last_error(cause);
+}
+
+// Starts a call that may fail for a host's reason: no stale reason stays.
+void StartCall(PackStorage* storage) {
+  if (storage) storage->ClearError();
+  kp_set_last_error(0);
 }
 
 }  // namespace
@@ -140,13 +166,40 @@ std::unique_ptr<PackRoot> CVfsPackFileSystem::OpenRoot(const std::string& full_p
   return root;
 }
 
-void CVfsPackFileSystem::CloseRoot(VfsHandle handle, PackRoot& root) {
+bool CVfsPackFileSystem::CloseRoot(VfsHandle handle, PackRoot& root) {
   EndSearchesOf(handle);
-  // A pack whose head or FDT cannot be stored has been reported by the
-  // format; its native file is closed all the same.
-  if (root.mode != kOpenReadOnly && root.pack) root.pack->Store();
+  // Every change to an existing pack was stored when it was made; a new
+  // pack gets its head and table now and takes the place of the file.
+  bool stored = !root.poisoned;
+  if (stored && root.fresh && root.pack) {
+    root.storage.ClearError();
+    stored = root.pack->Store() && root.storage.Publish();
+  }
+  if (!stored && root.pack) ReportFailure("store", root.pack->options().path, "", CauseOf(root.storage, KP_ERROR_DAMAGED));
+  // The native file is closed all the same; a new pack not put in place
+  // is deleted, and the file it was to replace stays as it was.
   root.storage.Close();
   root.pack.reset();
+  return stored;
+}
+
+bool CVfsPackFileSystem::EndChange(VfsHandle handle, PackRoot& root, bool ok, const char* action,
+                                   const std::string& name) {
+  if (ok && !root.poisoned) {
+    ok = root.fresh ? root.storage.Commit() : root.pack->Commit();
+    if (ok) return true;
+  }
+  const int cause = root.poisoned ? KP_ERROR_DAMAGED : CauseOf(root.storage);
+  // The table in memory may hold the half-made change: read it again from
+  // the file, which holds none of it. A new pack's file holds no table
+  // yet, so the pack can only be given up.
+  EndSearchesOf(handle);
+  if (root.fresh || !root.pack->Abandon()) {
+    root.storage.Abandon();
+    root.poisoned = true;
+  }
+  ReportFailure(action, name, root.pack->options().path, cause);
+  return false;
 }
 
 PackRoot* CVfsPackFileSystem::Writable(VfsHandle root) {
@@ -195,6 +248,7 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::MountPack(const char* path, const char*
   VFS_FAIL_IF(!path || !prefix, Sink(), kMsgParamError, kInvalidHandle);
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!initialised_) return kInvalidHandle;
+  StartCall(nullptr);
   char full[kVfsMaxPath + 1];
   const std::string given = NormalisePath(path);
   VFS_FAIL_IF_F(given.empty() || !kp_full_path(given.c_str(), full, sizeof full), Sink(), kInvalidHandle, kFmtNotExist,
@@ -203,8 +257,12 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::MountPack(const char* path, const char*
   const std::string mount_prefix = KeyOf(AsDirectory(NormalisePath(prefix)));
 
   const uint32_t attributes = kp_file_attributes(full);
-  VFS_FAIL_IF_F(attributes == KP_FILE_ATTR_INVALID, Sink(), kInvalidHandle, kFmtNotExist, full_path.c_str());
-  VFS_FAIL_IF_F(attributes & KP_FILE_ATTR_DIRECTORY, Sink(), kInvalidHandle, kFmtNotAFile, full_path.c_str());
+  if (attributes == KP_FILE_ATTR_INVALID || (attributes & KP_FILE_ATTR_DIRECTORY)) {
+    const bool missing = attributes == KP_FILE_ATTR_INVALID;
+    VFS_ERROR_F(Sink(), missing ? kFmtNotExist : kFmtNotAFile, full_path.c_str());
+    ReportFailure("mount", full_path, "", missing ? KP_ERROR_NOT_FOUND : KP_ERROR_IS_DIRECTORY);
+    return kInvalidHandle;
+  }
   const std::string key = AsciiLower(full_path);
   for (auto& entry : mounted_) {
     if (entry.second->key == key && EqualNoCase(entry.second->prefix, mount_prefix)) {
@@ -214,9 +272,15 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::MountPack(const char* path, const char*
   }
   std::unique_ptr<PackRoot> root = OpenRoot(full, PackAccess::kMounted, false);
   root->prefix = mount_prefix;
-  VFS_FAIL_IF_F(!root->storage.Open(full, PackFileMode::kRead), Sink(), kInvalidHandle,
-                kFmtFileOpen, full_path.c_str());
-  if (!root->pack->Open()) return kInvalidHandle;
+  if (!root->storage.Open(full, PackFileMode::kRead)) {
+    VFS_ERROR_F(Sink(), kFmtFileOpen, full_path.c_str());
+    ReportFailure("mount", full_path, "", CauseOf(root->storage));
+    return kInvalidHandle;
+  }
+  if (!root->pack->Open()) {
+    ReportFailure("mount", full_path, "", CauseOf(root->storage, KP_ERROR_BAD_FORMAT));
+    return kInvalidHandle;
+  }
   const VfsHandle handle = parts_.allocator->AllocHandle();
   if (handle == kInvalidHandle) return kInvalidHandle;
   PackRoot& stored = *root;
@@ -304,6 +368,7 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::OpenPack(const char* path, int32_t mode
   VFS_FAIL_IF(!path || mode < kOpenReadOnly || mode > kOpenCreateAlways, Sink(), kMsgParamError, kInvalidHandle);
   std::lock_guard<std::recursive_mutex> hold(lock_);
   if (!initialised_) return kInvalidHandle;
+  StartCall(nullptr);
   const std::string given = NormalisePath(path);
   char full[kVfsMaxPath + 1];
   VFS_FAIL_IF_F(given.empty() || !kp_full_path(given.c_str(), full, sizeof full), Sink(), kInvalidHandle,
@@ -311,18 +376,30 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::OpenPack(const char* path, int32_t mode
   const std::string shown = KeyOf(full);
   const uint32_t attributes = kp_file_attributes(full);
   const bool exists = attributes != KP_FILE_ATTR_INVALID;
-  VFS_FAIL_IF_F(!exists && (mode == kOpenReadOnly || mode == kOpenExisting), Sink(), kInvalidHandle,
-                mode == kOpenReadOnly ? kFmtOpenMissing : kFmtWriteOpenMissing, shown.c_str());
+  if (!exists && (mode == kOpenReadOnly || mode == kOpenExisting)) {
+    VFS_ERROR_F(Sink(), mode == kOpenReadOnly ? kFmtOpenMissing : kFmtWriteOpenMissing, shown.c_str());
+    ReportFailure("open", shown, "", KP_ERROR_NOT_FOUND);
+    return kInvalidHandle;
+  }
   const bool fresh = mode == kOpenCreateAlways || (mode == kOpenOrCreate && !exists);
   std::unique_ptr<PackRoot> root = OpenRoot(full, PackAccess::kWritable, mode != kOpenReadOnly);
   root->mode = mode;
+  root->fresh = fresh;
   const PackFileMode how = mode == kOpenReadOnly ? PackFileMode::kRead : fresh ? PackFileMode::kCreate : PackFileMode::kReadWrite;
-  VFS_FAIL_IF_F(!root->storage.Open(full, how), Sink(), kInvalidHandle,
-                mode == kOpenReadOnly ? kFmtOpenFailed : mode == kOpenExisting ? kFmtFileWriteOpen : kFmtRootWriteOpen,
+  if (!root->storage.Open(full, how)) {
+    VFS_ERROR_F(Sink(), mode == kOpenReadOnly ? kFmtOpenFailed : mode == kOpenExisting ? kFmtFileWriteOpen : kFmtRootWriteOpen,
                 shown.c_str());
+    ReportFailure("open", shown, "", CauseOf(root->storage));
+    return kInvalidHandle;
+  }
   if (fresh) {
-    VFS_FAIL_IF_F(!root->pack->Create(), Sink(), kInvalidHandle, kFmtWriteHeads, shown.c_str());
+    if (!root->pack->Create()) {
+      VFS_ERROR_F(Sink(), kFmtWriteHeads, shown.c_str());
+      ReportFailure("create", shown, "", CauseOf(root->storage));
+      return kInvalidHandle;
+    }
   } else if (!root->pack->Open()) {
+    ReportFailure("open", shown, "", CauseOf(root->storage, KP_ERROR_BAD_FORMAT));
     return kInvalidHandle;
   }
   const VfsHandle handle = NewHandle();
@@ -335,10 +412,10 @@ int32_t KORVO_CALL CVfsPackFileSystem::ClosePack(VfsHandle root) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   auto it = writable_.find(root);
   if (it == writable_.end()) return 0;
-  CloseRoot(root, *it->second);
+  const bool stored = CloseRoot(root, *it->second);
   writable_.erase(it);
   parts_.allocator->FreeHandle(root);
-  return 1;
+  return stored ? 1 : 0;
 }
 
 Owned<IVfsBuffer> CVfsPackFileSystem::ReadContent(PackRoot& root, const PackFdtRecord& record, IRWFilter* filter) {
@@ -347,18 +424,24 @@ Owned<IVfsBuffer> CVfsPackFileSystem::ReadContent(PackRoot& root, const PackFdtR
   return Decode(filter, stored, record.fixed.decodedSize);
 }
 
-int32_t CVfsPackFileSystem::StoreContent(PackRoot& root, PackFdtRecord& record, const uint8_t* data, uint32_t size,
-                                         IRWFilter* filter) {
-  if (!filter) return root.pack->WriteData(record, data, size) ? static_cast<int32_t>(record.fixed.storedSize) : 0;
+bool CVfsPackFileSystem::StoreContent(PackRoot& root, PackFdtRecord& record, const uint8_t* data, uint32_t size,
+                                      IRWFilter* filter, int32_t* stored) {
+  *stored = 0;
+  if (!filter) {
+    if (!root.pack->WriteData(record, data, size)) return false;
+    *stored = static_cast<int32_t>(record.fixed.storedSize);
+    return true;
+  }
   const Owned<IVfsBuffer> in = BufferOf(data, size);
-  if (!in) return 0;
+  if (!in) return false;
   const int32_t bound = filter->GetSaveBound(in.get());
   const Owned<IVfsBuffer> out(bound > 0 ? CreateBuffer(bound, Sink()) : nullptr);
   const int32_t produced = out ? filter->PreSave(in.get(), out.get()) : 0;
-  if (produced <= 0 || !root.pack->WriteData(record, out->GetData(), static_cast<uint32_t>(produced))) return 0;
+  if (produced <= 0 || !root.pack->WriteData(record, out->GetData(), static_cast<uint32_t>(produced))) return false;
   record.fixed.decodedSize = size;
   record.fixed.storedSize = static_cast<uint32_t>(produced);
-  return produced;
+  *stored = produced;
+  return true;
 }
 
 IVfsBuffer* KORVO_CALL CVfsPackFileSystem::ReadFile(VfsHandle root, const char* path) {
@@ -367,13 +450,21 @@ IVfsBuffer* KORVO_CALL CVfsPackFileSystem::ReadFile(VfsHandle root, const char* 
   std::lock_guard<std::recursive_mutex> hold(lock_);
   PackRoot* pack = Writable(root);
   VFS_FAIL_IF(!pack, Sink(), kMsgHrootNotFound, nullptr);
+  StartCall(&pack->storage);
   const std::string name = NormalisePath(path);
   PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), name, false);
-  VFS_FAIL_IF_F(!record || !record->IsFile(), Sink(), nullptr, kFmtFileNotFound, name.c_str());
+  if (!record || !record->IsFile()) {
+    VFS_ERROR_F(Sink(), kFmtFileNotFound, name.c_str());
+    ReportFailure("read", name, pack->pack->options().path, record ? KP_ERROR_IS_DIRECTORY : KP_ERROR_NOT_FOUND);
+    return nullptr;
+  }
   IRWFilter* filter = GetFilter(record->name.c_str());
   Owned<IVfsBuffer> content = ReadContent(*pack, *record, filter);
-  VFS_FAIL_IF(!content && (!filter || record->fixed.decodedSize == 0 || record->fixed.storedSize == 0), Sink(),
-              kMsgMemoryNotEnough, nullptr);
+  if (!content) {
+    if (!filter || record->fixed.decodedSize == 0 || record->fixed.storedSize == 0) VFS_ERROR(Sink(), kMsgMemoryNotEnough);
+    ReportFailure("read", name, pack->pack->options().path, CauseOf(pack->storage));
+    return nullptr;
+  }
   return content.release();  // the caller's
 }
 
@@ -386,11 +477,26 @@ int32_t KORVO_CALL CVfsPackFileSystem::WriteFile(VfsHandle root, const char* pat
   // Refused before the walk, which would add entries a read-only pack
   // cannot keep.
   VFS_FAIL_IF(pack->mode == kOpenReadOnly, Sink(), kMsgRootCannotWrite, 0);
+  StartCall(&pack->storage);
   const std::string name = NormalisePath(path);
+  const size_t entries = pack->pack->fdt().size();
   PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), name, true);
-  VFS_FAIL_IF_F(!record || !record->IsFile(), Sink(), 0, kFmtCreatePath, name.c_str());
-  return StoreContent(*pack, *record, content->GetData(), static_cast<uint32_t>(content->GetSize()),
-                      GetFilter(record->name.c_str()));
+  int32_t stored = 0;
+  bool ok = record && record->IsFile();
+  if (!ok) {
+    VFS_ERROR_F(Sink(), kFmtCreatePath, name.c_str());
+    const int cause = record ? KP_ERROR_IS_DIRECTORY : CauseOf(pack->storage, KP_ERROR_NOT_DIRECTORY);
+    // A walk that added nothing changed nothing.
+    if (pack->pack->fdt().size() == entries) {
+      ReportFailure("write", name, pack->pack->options().path, cause);
+      return 0;
+    }
+    kp_set_last_error(cause);
+  } else {
+    ok = StoreContent(*pack, *record, content->GetData(), static_cast<uint32_t>(content->GetSize()),
+                      GetFilter(record->name.c_str()), &stored);
+  }
+  return EndChange(root, *pack, ok, "write", name) ? stored : 0;
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::CreatePath(VfsHandle root, const char* path) {
@@ -400,7 +506,15 @@ int32_t KORVO_CALL CVfsPackFileSystem::CreatePath(VfsHandle root, const char* pa
   PackRoot* pack = Writable(root);
   VFS_FAIL_IF(!pack, Sink(), kMsgRootNotFound, -1);
   if (pack->mode == kOpenReadOnly) return 0;
-  return WalkPackPath(pack->pack->fdt(), NormalisePath(path), true) ? 1 : 0;
+  StartCall(&pack->storage);
+  const std::string name = NormalisePath(path);
+  const size_t entries = pack->pack->fdt().size();
+  const bool made = WalkPackPath(pack->pack->fdt(), name, true) != nullptr;
+  if (pack->pack->fdt().size() == entries) {
+    if (!made) ReportFailure("create", name, pack->pack->options().path, CauseOf(pack->storage, KP_ERROR_NOT_DIRECTORY));
+    return made ? 1 : 0;
+  }
+  return EndChange(root, *pack, made, "create", name) ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::GetAttributes(VfsHandle root, const char* path) {
@@ -430,16 +544,17 @@ bool CVfsPackFileSystem::DeleteTree(VfsHandle handle, PackRoot& root, PackFdtRec
   for (size_t i = 0; i < order.size(); ++i)
     for (PackFdtRecord* r = order[i]->IsDirectory() ? order[i]->child : nullptr; r; r = r->next) order.push_back(r);
   if (top) order.push_back(top);
-  bool ok = true;
+  // A chain that cannot be freed fails the whole deletion, which is then
+  // dropped: no entry goes without its blocks.
   for (PackFdtRecord* record : order)
-    if (record->fixed.firstBlock != 0 && !root.pack->FreeData(*record)) ok = false;
+    if (record->fixed.firstBlock != 0 && !root.pack->FreeData(*record)) return false;
   // The records below top go in the reverse order, so that every directory
   // is empty when its turn comes, and top last; the table they leave does
   // not depend on it.
   if (top) order.pop_back();
   for (auto it = order.rbegin(); it != order.rend(); ++it)
     if (!RemoveRecord(handle, root, *it)) return false;
-  return (!top || RemoveRecord(handle, root, top)) && ok;
+  return !top || RemoveRecord(handle, root, top);
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::DeleteFile(VfsHandle root, const char* path) {
@@ -448,13 +563,17 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteFile(VfsHandle root, const char* pa
   std::lock_guard<std::recursive_mutex> hold(lock_);
   PackRoot* pack = Deletable(root);
   if (!pack) return 0;
+  StartCall(&pack->storage);
   const std::string name = NormalisePath(path);
   // A directory is found only through a path ending in a backslash, so
   // "d" names no file here even when "d\" is a directory.
   PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), name, false);
-  VFS_FAIL_IF(!record, Sink(), kMsgDeleteFileMissing, 0);
-  VFS_FAIL_IF(record->IsDirectory(), Sink(), kMsgTargetIsDir, 0);
-  return DeleteTree(root, *pack, record) ? 1 : 0;
+  if (!record || record->IsDirectory()) {
+    VFS_ERROR(Sink(), record ? kMsgTargetIsDir : kMsgDeleteFileMissing);
+    ReportFailure("delete", name, pack->pack->options().path, record ? KP_ERROR_IS_DIRECTORY : KP_ERROR_NOT_FOUND);
+    return 0;
+  }
+  return EndChange(root, *pack, DeleteTree(root, *pack, record), "delete", name) ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::DeleteDir(VfsHandle root, const char* path) {
@@ -463,16 +582,20 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteDir(VfsHandle root, const char* pat
   std::lock_guard<std::recursive_mutex> hold(lock_);
   PackRoot* pack = Deletable(root);
   if (!pack) return 0;
+  StartCall(&pack->storage);
   const std::string name = NormalisePath(path);
   PackFdtRecord* record = nullptr;
   // "" or backslashes alone: the whole pack. Otherwise the path is taken as
   // given: a directory only with its trailing backslash.
   if (name.find_first_not_of('\\') != std::string::npos) {
     record = WalkPackPath(pack->pack->fdt(), name, false);
-    VFS_FAIL_IF(!record, Sink(), kMsgDeleteDirMissing, 0);
-    VFS_FAIL_IF(!record->IsDirectory(), Sink(), kMsgTargetIsFile, 0);
+    if (!record || !record->IsDirectory()) {
+      VFS_ERROR(Sink(), record ? kMsgTargetIsFile : kMsgDeleteDirMissing);
+      ReportFailure("delete", name, pack->pack->options().path, record ? KP_ERROR_NOT_DIRECTORY : KP_ERROR_NOT_FOUND);
+      return 0;
+    }
   }
-  return DeleteTree(root, *pack, record) ? 1 : 0;
+  return EndChange(root, *pack, DeleteTree(root, *pack, record), "delete", name) ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const char* source_path,
@@ -484,10 +607,16 @@ int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const cha
   VFS_FAIL_IF(!source, Sink(), kMsgInvalidSource, 0);
   PackRoot* target = Writable(target_root);
   VFS_FAIL_IF(!target, Sink(), kMsgInvalidTarget, 0);
+  StartCall(&source->storage);
+  target->storage.ClearError();
   const std::string from = NormalisePath(source_path);
   const std::string to = ResolveCopyTarget(*this, target_root, from, NormalisePath(target_path));
   PackFdtRecord* record = WalkPackPath(source->pack->fdt(), from, false);
-  VFS_FAIL_IF_F(!record || !record->IsFile(), Sink(), 0, kFmtCopyNotFound, from.c_str());
+  if (!record || !record->IsFile()) {
+    VFS_ERROR_F(Sink(), kFmtCopyNotFound, from.c_str());
+    ReportFailure("copy", from, source->pack->options().path, record ? KP_ERROR_IS_DIRECTORY : KP_ERROR_NOT_FOUND);
+    return 0;
+  }
   IRWFilter* from_filter = GetFilter(from.c_str());
   IRWFilter* to_filter = GetFilter(to.c_str());
   const PackFdtFixed sizes = record->fixed;
@@ -497,21 +626,33 @@ int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const cha
   Owned<IVfsBuffer> decoded;
   const bool read = as_stored ? source->pack->ReadData(*record, &stored)
                               : (decoded = ReadContent(*source, *record, from_filter)) != nullptr;
-  VFS_FAIL_IF(!read, Sink(), kMsgReadFile, 0);
+  if (!read) {
+    VFS_ERROR(Sink(), kMsgReadFile);
+    ReportFailure("read", from, source->pack->options().path, CauseOf(source->storage));
+    return 0;
+  }
   VFS_FAIL_IF(target->mode == kOpenReadOnly, Sink(), kMsgRootCannotWrite, 0);
+  const size_t entries = target->pack->fdt().size();
   PackFdtRecord* copy = WalkPackPath(target->pack->fdt(), to, true);
-  VFS_FAIL_IF_F(!copy || !copy->IsFile(), Sink(), 0, kFmtCopyCreatePath, to.c_str());
-  bool ok;
-  if (as_stored) {
+  bool ok = copy && copy->IsFile();
+  if (!ok) {
+    VFS_ERROR_F(Sink(), kFmtCopyCreatePath, to.c_str());
+    const int cause = copy ? KP_ERROR_IS_DIRECTORY : CauseOf(target->storage, KP_ERROR_NOT_DIRECTORY);
+    if (target->pack->fdt().size() == entries) {
+      ReportFailure("write", to, target->pack->options().path, cause);
+      return 0;
+    }
+    kp_set_last_error(cause);
+  } else if (as_stored) {
     ok = target->pack->WriteData(*copy, stored.data(), static_cast<uint32_t>(stored.size()));
     copy->fixed.decodedSize = sizes.decodedSize;
     copy->fixed.storedSize = sizes.storedSize;
   } else {
-    const auto size = static_cast<uint32_t>(decoded->GetSize());
-    ok = StoreContent(*target, *copy, decoded->GetData(), size, to_filter) > 0 || (size == 0 && !to_filter);
+    int32_t written = 0;
+    ok = StoreContent(*target, *copy, decoded->GetData(), static_cast<uint32_t>(decoded->GetSize()), to_filter, &written);
   }
-  VFS_FAIL_IF(!ok, Sink(), kMsgWriteFile, 0);
-  return 1;
+  if (!ok) VFS_ERROR(Sink(), kMsgWriteFile);
+  return EndChange(target_root, *target, ok, "write", to) ? 1 : 0;
 }
 
 // ---- head info, lookup ----

@@ -45,6 +45,8 @@ struct PackRoot {
   std::string key;                // full path compared without case
   std::string prefix;             // mounted packs: where their names start, ending in a backslash or empty
   int32_t mode = kOpenReadOnly;  // packs open for editing: a kOpen* mode
+  bool fresh = false;     // a new pack not yet in place of the file it replaces: published at close
+  bool poisoned = false;  // a change failed and could not be undone: nothing more is stored
 };
 
 class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IVfsFileSystem::kComponentIdPack> {
@@ -91,13 +93,17 @@ class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IV
   PackRoot* Deletable(VfsHandle root);
   std::unique_ptr<PackRoot> OpenRoot(const std::string& full_path, PackAccess access, bool writable);
   bool RegisterNames(VfsHandle handle, PackRoot& root);
-  void CloseRoot(VfsHandle handle, PackRoot& root);
+  // Closes the pack; false when a new pack could not be stored and put in
+  // place, or a change had failed past undoing.
+  bool CloseRoot(VfsHandle handle, PackRoot& root);
   void UnmountLocked();
   // A file's content as its filter decodes it, in a new buffer; null on
   // failure (an implausible decoded size is reported).
   Owned<IVfsBuffer> ReadContent(PackRoot& root, const PackFdtRecord& record, IRWFilter* filter);
-  int32_t StoreContent(PackRoot& root, PackFdtRecord& record, const uint8_t* data, uint32_t size,
-                       IRWFilter* filter);
+  // Stores size bytes through the filter as the record's content; *stored
+  // receives the size stored. False on failure.
+  bool StoreContent(PackRoot& root, PackFdtRecord& record, const uint8_t* data, uint32_t size, IRWFilter* filter,
+                    int32_t* stored);
   // Drops the record from the table after the pack's open searches let go
   // of it; "free fdt error" when it cannot be.
   bool RemoveRecord(VfsHandle handle, PackRoot& root, PackFdtRecord* record);
@@ -105,6 +111,15 @@ class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IV
   // and drops their records; the open searches of the pack go on.
   bool DeleteTree(VfsHandle handle, PackRoot& root, PackFdtRecord* top);
   PackErrorSink PackSink() const;
+  // Ends a change to an editable pack. A change that went well is made
+  // durable at once: an existing pack's head and table are stored and
+  // committed through its journal; a new pack's blocks are written to its
+  // file (its table is stored when it is put in place at close). A change
+  // that failed, or cannot be made durable, is dropped: the head and table
+  // are read back from the file (the pack's open searches end), and the
+  // thread's last error and the debugger output tell why. ok when the
+  // change is durable.
+  bool EndChange(VfsHandle handle, PackRoot& root, bool ok, const char* action, const std::string& name);
 
   Owned<IRWFilter> own_filter_;  // the zlib filter made at Init
   Roots mounted_;

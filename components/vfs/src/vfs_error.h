@@ -2,8 +2,8 @@
 //
 // Every message reaches an IVfsErrorSink as "%s(%d) : error %s\n" with the
 // reporting unit's source path, the line and the message; messages that
-// name a file use their own format, which starts the same way. Without a
-// sink nothing is reported and only the results tell.
+// name a file use their own format, which starts the same way. A unit
+// given no sink reports to the debugger output.
 #ifndef KORVO_COMPONENTS_VFS_VFS_ERROR_H
 #define KORVO_COMPONENTS_VFS_VFS_ERROR_H
 
@@ -51,7 +51,8 @@ enum class VfsUnit {
   kCount,
 };
 
-// The sink must outlive its use; null forgets it.
+// The sink must outlive its use; null forgets it. A unit without one
+// reports to the debugger output.
 void SetVfsErrorSink(VfsUnit unit, IVfsErrorSink* sink);
 IVfsErrorSink* GetVfsErrorSink(VfsUnit unit);
 

@@ -20,6 +20,7 @@ bool PackFile::Open() {
   const bool mounted = options_.access == PackAccess::kMounted;
   PackHead head;
   if (!PackReadHead(storage_, options_.access, options_.errors, &head)) return false;
+  PACK_FAIL_IF(options_.writable && head.magic != kPackMagic, options_.errors, PackMessage::WRITE_HEAD_READ);
   if (head.dataEnd != 0) {
     if (!PackReadFdt(storage_, head.dataEnd, options_.codec, options_.errors, &fdt_)) {
       PACK_ERROR_PATH(options_.errors, mounted ? PackPathMessage::MOUNT_FDT_READ : PackPathMessage::WRITE_FDT_READ,
@@ -68,6 +69,17 @@ bool PackFile::Store() {
   if (head_.dataEnd != 0 && !PackWriteFdt(storage_, head_.dataEnd, fdt_, options_.codec, options_.errors)) return false;
   PACK_FAIL_IF(!storage_.Flush(), options_.errors, PackMessage::WRITE_FDT);
   return true;
+}
+
+bool PackFile::Commit() {
+  if (!Store()) return false;
+  PACK_FAIL_IF(!storage_.Commit(), options_.errors, PackMessage::WRITE_FDT);
+  return true;
+}
+
+bool PackFile::Abandon() {
+  storage_.Abandon();
+  return Open();
 }
 
 }  // namespace korvo::vfs

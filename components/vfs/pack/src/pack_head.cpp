@@ -49,7 +49,8 @@ bool PackWriteHeadInfo(PackStorage& storage, uint32_t infoA, uint32_t infoB, con
   memset(head.label, 0, sizeof head.label);
   snprintf(head.label, kPackLabelMaxChars + 1, "%s", text ? text : "");
   PackEncodeHead(head, bytes);
-  return storage.WriteAt(0, bytes, sizeof bytes) == PackIo::kOk && storage.Flush();
+  // A change of its own: made whole at once on a storage that holds writes back.
+  return storage.WriteAt(0, bytes, sizeof bytes) == PackIo::kOk && storage.Flush() && storage.Commit();
 }
 
 bool PackReadHeadInfo(PackStorage& storage, uint32_t* infoA, uint32_t* infoB, char* text, uint32_t length) {

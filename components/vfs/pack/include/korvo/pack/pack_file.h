@@ -46,7 +46,10 @@ class PackFile {
   // nothing (the caller names the pack in its own message).
   bool Create();
 
-  // Reads the head and the FDT and links the table into its tree. A failed
+  // Reads the head and the FDT and links the table into its tree. A pack
+  // opened for writing must carry the magic this system writes at
+  // creation, so that no other file is taken for an empty pack and written
+  // over (a mounted one is read as it is). A failed
   // FDT read reports "read [path] FDT error" (mounted) or "read file[path]
   // fdt error" (writable), a failed relink "VFS[path] fdt relink error!".
   // On failure the pack is left empty.
@@ -74,6 +77,15 @@ class PackFile {
   // at dataEnd, then flushes the storage. A pack with records but no block
   // yet gets its FDT right after the head, so that its entries are kept.
   bool Store();
+
+  // Makes every change since the last commit durable at once: stores the
+  // head and the FDT, then commits the storage. On failure the storage
+  // still holds what it held before the change; Abandon drops the change.
+  bool Commit();
+  // Drops the changes since the last commit: the storage's held-back
+  // writes, then the head and the FDT read again from what it holds. False
+  // when they cannot be read again (the pack is then left empty).
+  bool Abandon();
 
   // The head and table in memory; changes reach the file at Store.
   PackHead& head() { return head_; }

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <string>
 
 #include "korvo/platform/file.h"
@@ -38,48 +39,80 @@ class PackStorage {
   // there are none left.
   virtual bool Flush() = 0;
 
+  // A storage may hold writes back until Commit makes them all reach what
+  // lies under it at once (and, for a file, reach the medium so that a
+  // crash at any instant leaves all of them or none); Abandon drops what is
+  // held back. One that writes at once answers true and has nothing to drop.
+  virtual bool Commit() { return true; }
+  virtual void Abandon() {}
+
+  // The platform's error code of the last call that failed for a reason
+  // of the host (a full disk, an I/O error, no memory), 0 when none did
+  // since ClearError: a failure with none is the pack's own damage.
+  int error() const { return error_; }
+  void ClearError() { error_ = 0; }
+
   // ReadAt that counts a short read as kFailed.
   PackIo ReadExact(uint64_t offset, void* data, uint32_t size);
+
+ protected:
+  int error_ = 0;
 };
 
 // How a file-backed storage opens its file, and whom it shares it with:
-// a reader shares with other readers; a writer with no one, so that no
-// reader sees blocks change under it and no second table is stored over
-// its own.
+// a reader shares with other readers, in this process and any other; a
+// writer with no one, so that no reader sees blocks change under it and no
+// second table is stored over its own.
 enum class PackFileMode {
-  kRead,       // existing file, read only; shared with readers
-  kReadWrite,  // existing file, read and write; not shared
-  kCreate,     // created, or emptied when it exists; read and write; not shared
+  kRead,       // existing file, read only
+  kReadWrite,  // existing file, read and write; changes held back until Commit
+  kCreate,     // a new pack, written beside the path and put in its place by Publish
 };
 
 // A pack in a native file, reached through the platform's file functions
-// only. Every write goes to the platform at once: the storage holds
-// nothing back, so Flush has nothing to hand on (as for every other file
-// this system writes, the medium's own caching is left to the system).
+// only. Opened for writing, it holds every write back until Commit, which
+// makes them durable all together through the rollback journal beside the
+// pack (see pack_journal.h); opening a pack whose journal was left by a
+// change that stopped part way first rolls that change back. A new pack
+// is written to "<path>-new" and replaces path at Publish, so that a
+// failed creation leaves what was there before.
 class FilePackStorage final : public PackStorage {
  public:
-  FilePackStorage() = default;
-  ~FilePackStorage() override { Close(); }
+  FilePackStorage();
+  ~FilePackStorage() override;
   FilePackStorage(const FilePackStorage&) = delete;
   FilePackStorage& operator=(const FilePackStorage&) = delete;
 
   // Opens path (narrow text in the platform's encoding) with the access
-  // and sharing of mode; false when the file cannot be opened so, or when
-  // this storage is open already.
+  // and sharing of mode; false when the file cannot be opened so (error()
+  // tells why: KP_ERROR_IN_USE when another open holds it), when a change
+  // left unfinished cannot be rolled back, or when this storage is open
+  // already.
   bool Open(const std::string& path, PackFileMode mode);
-  bool IsOpen() const { return file_ != KP_INVALID_FILE; }
-  // Closes the file; nothing when it is not open.
+  bool IsOpen() const;
+  // A new pack: commits, makes the file durable and puts it in place of
+  // the path; from then on it is an existing pack open for writing. True
+  // with nothing to do for other modes.
+  bool Publish();
+  // Closes the file, dropping writes held back; a new pack never published
+  // is deleted.
   void Close();
+  // Whether a commit failed so that neither the change nor its rollback
+  // could be written: the journal stays for the next open to roll back,
+  // and nothing more may be written.
+  bool broken() const;
 
   PackIo ReadAt(uint64_t offset, void* data, uint32_t size, uint32_t* got) override;
   PackIo WriteAt(uint64_t offset, const void* data, uint32_t size) override;
   bool Size(uint64_t* size) override;
   bool Resize(uint64_t size) override;
   bool Flush() override;
+  bool Commit() override;
+  void Abandon() override;
 
  private:
-  kp_file_t file_ = KP_INVALID_FILE;
-  bool writable_ = false;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // A pack in a native file the caller opened and keeps: the storage never
