@@ -268,10 +268,14 @@ bool WriteJournal(const std::string& journal_path, const PackJournal& journal) {
   }
   const kp_file_t file = kp_file_open(journal_path.c_str(), KP_FILE_READ | KP_FILE_WRITE, KP_SHARE_NONE, KP_CREATE_ALWAYS);
   if (file == KP_INVALID_FILE) return false;
-  const bool ok = kp_file_write_at(file, 0, bytes.data(), uint32_t(bytes.size())) && kp_file_flush(file);
-  const int error = kp_last_error();
+  bool ok = kp_file_write_at(file, 0, bytes.data(), uint32_t(bytes.size())) && kp_file_flush(file);
+  int error = kp_last_error();
   kp_file_close(file);
-  if (ok && kp_dir_flush(FolderOf(journal_path).c_str())) return true;
+  if (ok) {
+    ok = kp_dir_flush(FolderOf(journal_path).c_str()) != 0;
+    error = kp_last_error();
+  }
+  if (ok) return true;
   kp_file_delete(journal_path.c_str());
   kp_set_last_error(error);
   return false;
@@ -337,11 +341,13 @@ bool FilePackStorage::Publish() {
   State& s = *state_;
   if (!IsOpen() || s.new_path.empty()) return IsOpen();
   if (!Commit()) return false;
-  if (!kp_file_flush(s.file) || !kp_file_replace(s.new_path.c_str(), s.path.c_str()) ||
-      !kp_dir_flush(FolderOf(s.path).c_str())) {
+  if (!kp_file_flush(s.file) || !kp_file_replace(s.new_path.c_str(), s.path.c_str())) {
     error_ = kp_last_error();
     return false;
   }
+  // The new pack is in place: a folder that cannot be flushed leaves it
+  // there, and whichever of the two a power loss keeps is whole.
+  kp_dir_flush(FolderOf(s.path).c_str());
   s.new_path.clear();
   kp_file_close(s.held);
   s.held = KP_INVALID_FILE;

@@ -32,7 +32,7 @@
 KP_BEGIN_DECLS
 
 /* Arms the seam (nth counts from 1; KP_FAULT_OFF or nth 0 disarms it) and
- * restarts the count. */
+ * restarts the count. Armed for UINT32_MAX it only counts. */
 KP_API void kp_fault_arm(int mode, uint32_t nth, int code);
 /* The changes counted since the seam was last armed. */
 KP_API uint32_t kp_fault_changes(void);
