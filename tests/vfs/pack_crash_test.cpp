@@ -10,52 +10,18 @@
 #include <vector>
 
 #include "file_system_fixture.h"
-#include "korvo/pack/pack_file.h"
+#include "pack_content.h"
 #include "korvo/platform/error.h"
 #include "korvo/platform/file_fault.h"
 
 namespace {
 
-using korvo::vfs::FilePackStorage;
 using korvo::vfs::IVfsFileSystem;
 using korvo::vfs::VfsHandle;
 using korvo::vfs::kOpenCreateAlways;
 using korvo::vfs::kOpenExisting;
-using korvo::vfs::PackAccess;
-using korvo::vfs::PackFdtRecord;
-using korvo::vfs::PackFile;
-using korvo::vfs::PackFileMode;
-using korvo::vfs::PackOptions;
-
-// Every entry of a pack as an independent reader sees it: a file's path
-// gives its stored bytes and decoded size, a directory's path (ending in
-// a backslash) nothing. "<unreadable>" when the pack does not open.
-using PackContent = std::map<std::string, std::string>;
-
-PackContent ReadPack(const std::string& path) {
-  FilePackStorage storage;
-  if (!storage.Open(path, PackFileMode::kRead)) return {{"<unreadable>", "open"}};
-  PackOptions options;
-  options.access = PackAccess::kMounted;
-  options.path = path;
-  PackFile pack(storage, options);
-  if (!pack.Open()) return {{"<unreadable>", "table"}};
-  PackContent content;
-  for (size_t i = 0; i < pack.fdt().size(); ++i) {
-    const PackFdtRecord* r = pack.fdt().at(i);
-    if (r->IsDirectory()) {
-      content[r->Path() + "\\"] = "";
-      continue;
-    }
-    std::vector<uint8_t> data;
-    if (!pack.ReadData(*r, &data)) return {{"<unreadable>", r->Path()}};
-    // A digest keeps failure messages short.
-    content[r->Path()] = std::to_string(data.size()) + "#" +
-                         std::to_string(std::hash<std::string>{}(std::string(data.begin(), data.end()))) + "|" +
-                         std::to_string(r->fixed.decodedSize);
-  }
-  return content;
-}
+using korvo_test::PackContent;
+using korvo_test::ReadPack;
 
 std::string Bytes(size_t size, char seed) {
   std::string s(size, '\0');
