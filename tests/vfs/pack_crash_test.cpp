@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -89,6 +90,10 @@ const Change kChanges[] = {
     {"create a path", [](IVfsFileSystem* fs, VfsHandle p, VfsHandle) { return fs->CreatePath(p, "x\\y\\") == 1; }},
     {"copy to the other pack",
      [](IVfsFileSystem* fs, VfsHandle p, VfsHandle q) { return fs->CopyFile(p, "d\\b.txt", q, "b2.txt") == 1; }},
+    {"move to the other pack",
+     [](IVfsFileSystem* fs, VfsHandle p, VfsHandle q) {
+       return fs->CopyFile(p, "d\\b.txt", q, "b2.txt") == 1 && fs->DeleteFile(p, "d\\b.txt") == 1;
+     }},
     {"two changes",
      [](IVfsFileSystem* fs, VfsHandle p, VfsHandle) {
        return WriteText(fs, p, "z.txt", Bytes(2500, 'Z')) && fs->DeleteFile(p, "d\\e\\c.txt") == 1;
@@ -123,6 +128,12 @@ TEST_F(PackCrashTest, AChangeStoppedAtAnyDiskChangeLeavesTheOldPackOrTheNew) {
       PackContent middle = before;
       middle["p.vfs:z.txt"] = after.at("p.vfs:z.txt");
       allowed.push_back(middle);
+    }
+    // A move may leave the file in both packs, never in neither.
+    if (std::string(change.name) == "move to the other pack") {
+      PackContent both = before;
+      both["q.vfs:b2.txt"] = after.at("q.vfs:b2.txt");
+      allowed.push_back(both);
     }
     for (uint32_t n = 1; n <= changes; ++n) {
       SCOPED_TRACE("stopped at disk change " + std::to_string(n));
@@ -167,6 +178,9 @@ TEST_F(PackCrashTest, AChangeThatFailsAtAnyDiskChangeSaysWhyAndLeavesTheOldPack)
       if (std::string(change.name) == "two changes" && found != before) {
         EXPECT_EQ(found.at("p.vfs:z.txt"), after.at("p.vfs:z.txt")) << "only the first change made";
         EXPECT_EQ(found.count("p.vfs:d\\e\\c.txt"), 1u);
+      } else if (std::string(change.name) == "move to the other pack" && found != before) {
+        EXPECT_EQ(found.count("q.vfs:b2.txt"), 1u) << "copied";
+        EXPECT_EQ(found.count("p.vfs:d\\b.txt"), 1u) << "the source stays when the move fails";
       } else {
         EXPECT_EQ(found, before);
       }
@@ -206,6 +220,40 @@ TEST_F(PackCrashTest, APackMadeAnewReplacesTheOldOnlyWhenWhole) {
       }
     }
   }
+}
+
+// A change that fails among others held back takes back only itself: the
+// changes before it stand and are stored at close, and the table keeps no
+// entry of the failed one.
+TEST_F(PackCrashTest, AFailedChangeAmongOthersTakesBackOnlyItself) {
+  const std::string folder = Base("among");
+  const std::string p = folder + "/p.vfs";
+  // Free a.txt's block, then damage the free block's tag on disk.
+  VfsHandle root = fs_->OpenPack(p.c_str(), kOpenExisting);
+  ASSERT_EQ(fs_->DeleteFile(root, "a.txt"), 1);
+  ASSERT_EQ(fs_->ClosePack(root), 1);
+  std::string bytes = korvo_test::ReadFile(p);
+  const uint32_t free_head = uint8_t(bytes[20]) | uint8_t(bytes[21]) << 8 | uint8_t(bytes[22]) << 16 | uint32_t(uint8_t(bytes[23])) << 24;
+  ASSERT_NE(free_head, 0u);
+  bytes.replace(free_head, 4, "BAD!");
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+
+  root = fs_->OpenPack(p.c_str(), kOpenExisting);
+  ASSERT_NE(root, kInvalidHandle);
+  ASSERT_GT(Write(root, "z.txt", Bytes(590, 'y')), 0) << "fits its own block";
+  EXPECT_EQ(Write(root, "new\\n.txt", Bytes(3000, 'n')), 0) << "reaches the damaged free list";
+  EXPECT_EQ(kp_last_error(), KP_ERROR_DAMAGED);
+  EXPECT_EQ(fs_->GetAttributes(root, "new\\"), korvo::vfs::kAttrAbsent) << "its directory went with it";
+  EXPECT_EQ(Read(root, "z.txt"), Bytes(590, 'y'));
+  EXPECT_EQ(fs_->ClosePack(root), 1);
+
+  const PackContent found = ReadPack(p);
+  EXPECT_EQ(found.count("new\\n.txt"), 0u);
+  EXPECT_EQ(found.count("new\\"), 0u);
+  root = fs_->OpenPack(p.c_str(), korvo::vfs::kOpenReadOnly);
+  EXPECT_EQ(Read(root, "z.txt"), Bytes(590, 'y'));
+  EXPECT_EQ(Read(root, "d\\e\\c.txt"), Bytes(700, 'c'));
+  fs_->ClosePack(root);
 }
 
 }  // namespace

@@ -168,14 +168,14 @@ std::unique_ptr<PackRoot> CVfsPackFileSystem::OpenRoot(const std::string& full_p
 
 bool CVfsPackFileSystem::CloseRoot(VfsHandle handle, PackRoot& root) {
   EndSearchesOf(handle);
-  // Every change to an existing pack was stored when it was made; a new
-  // pack gets its head and table now and takes the place of the file.
+  // Changes held back are made durable; a new pack gets its head and
+  // table and takes the place of the file.
   bool stored = !root.poisoned;
-  if (stored && root.fresh && root.pack) {
+  if (stored && root.mode != kOpenReadOnly && root.pack) {
     root.storage.ClearError();
-    stored = root.pack->Store() && root.storage.Publish();
+    stored = root.fresh ? root.pack->Store() && root.storage.Publish() : !root.held || root.pack->Commit();
+    if (!stored) ReportFailure("store", root.pack->options().path, "", CauseOf(root.storage, KP_ERROR_DAMAGED));
   }
-  if (!stored && root.pack) ReportFailure("store", root.pack->options().path, "", CauseOf(root.storage, KP_ERROR_DAMAGED));
   // The native file is closed all the same; a new pack not put in place
   // is deleted, and the file it was to replace stays as it was.
   root.storage.Close();
@@ -183,18 +183,55 @@ bool CVfsPackFileSystem::CloseRoot(VfsHandle handle, PackRoot& root) {
   return stored;
 }
 
-bool CVfsPackFileSystem::EndChange(VfsHandle handle, PackRoot& root, bool ok, const char* action,
-                                   const std::string& name) {
-  if (ok && !root.poisoned) {
-    ok = root.fresh ? root.storage.Commit() : root.pack->Commit();
-    if (ok) return true;
-  }
-  const int cause = root.poisoned ? KP_ERROR_DAMAGED : CauseOf(root.storage);
-  // The table in memory may hold the half-made change: read it again from
-  // the file, which holds none of it. A new pack's file holds no table
-  // yet, so the pack can only be given up.
+void CVfsPackFileSystem::BeginChange(PackRoot& root) {
+  StartCall(&root.storage);
+  root.pack->Mark();
+}
+
+bool CVfsPackFileSystem::CommitRoot(VfsHandle handle, PackRoot& root) {
+  if (root.poisoned) return false;
+  root.storage.ClearError();
+  // A new pack's table is stored once, when it is put in place.
+  const bool ok = root.fresh ? root.storage.Commit() : root.pack->Commit();
+  root.held = root.held_adds = false;
+  if (ok) return true;
+  const int cause = CauseOf(root.storage);
+  // The file holds what the last commit stored; the table in memory is
+  // read back from it. A new pack's file holds no table yet: it is given up.
   EndSearchesOf(handle);
   if (root.fresh || !root.pack->Abandon()) {
+    root.storage.Abandon();
+    root.poisoned = true;
+  }
+  ReportFailure("store changes to", root.pack->options().path, "", cause);
+  return false;
+}
+
+bool CVfsPackFileSystem::CommitHeldAdds() {
+  bool ok = true;
+  for (auto& [handle, root] : writable_)
+    if (root->held_adds && !CommitRoot(handle, *root)) ok = false;
+  return ok;
+}
+
+bool CVfsPackFileSystem::EndChange(VfsHandle handle, PackRoot& root, bool ok, bool adds, const char* action,
+                                   const std::string& name) {
+  if (ok) {
+    root.held = true;
+    root.held_adds = root.held_adds || adds;
+    // Held back writes are bounded: past the limit they are committed.
+    constexpr uint64_t kHeldLimit = uint64_t(16) << 20;
+    return root.storage.HeldBytes() < kHeldLimit || CommitRoot(handle, root);
+  }
+  const int cause = root.poisoned ? KP_ERROR_DAMAGED : CauseOf(root.storage);
+  // Records the change appended go first (newest first, so that a
+  // directory is empty when its turn comes), then its writes, head and
+  // contents are taken back.
+  PackFdt& fdt = root.pack->fdt();
+  bool undone = true;
+  while (undone && fdt.size() > root.pack->marked_records()) undone = RemoveRecord(handle, root, fdt.at(fdt.size() - 1));
+  if (!undone || !root.pack->Undo()) {
+    EndSearchesOf(handle);
     root.storage.Abandon();
     root.poisoned = true;
   }
@@ -477,26 +514,19 @@ int32_t KORVO_CALL CVfsPackFileSystem::WriteFile(VfsHandle root, const char* pat
   // Refused before the walk, which would add entries a read-only pack
   // cannot keep.
   VFS_FAIL_IF(pack->mode == kOpenReadOnly, Sink(), kMsgRootCannotWrite, 0);
-  StartCall(&pack->storage);
+  BeginChange(*pack);
   const std::string name = NormalisePath(path);
-  const size_t entries = pack->pack->fdt().size();
   PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), name, true);
   int32_t stored = 0;
   bool ok = record && record->IsFile();
   if (!ok) {
     VFS_ERROR_F(Sink(), kFmtCreatePath, name.c_str());
-    const int cause = record ? KP_ERROR_IS_DIRECTORY : CauseOf(pack->storage, KP_ERROR_NOT_DIRECTORY);
-    // A walk that added nothing changed nothing.
-    if (pack->pack->fdt().size() == entries) {
-      ReportFailure("write", name, pack->pack->options().path, cause);
-      return 0;
-    }
-    kp_set_last_error(cause);
+    kp_set_last_error(record ? KP_ERROR_IS_DIRECTORY : CauseOf(pack->storage, KP_ERROR_NOT_DIRECTORY));
   } else {
     ok = StoreContent(*pack, *record, content->GetData(), static_cast<uint32_t>(content->GetSize()),
                       GetFilter(record->name.c_str()), &stored);
   }
-  return EndChange(root, *pack, ok, "write", name) ? stored : 0;
+  return EndChange(root, *pack, ok, true, "write", name) ? stored : 0;
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::CreatePath(VfsHandle root, const char* path) {
@@ -506,15 +536,11 @@ int32_t KORVO_CALL CVfsPackFileSystem::CreatePath(VfsHandle root, const char* pa
   PackRoot* pack = Writable(root);
   VFS_FAIL_IF(!pack, Sink(), kMsgRootNotFound, -1);
   if (pack->mode == kOpenReadOnly) return 0;
-  StartCall(&pack->storage);
+  BeginChange(*pack);
   const std::string name = NormalisePath(path);
-  const size_t entries = pack->pack->fdt().size();
   const bool made = WalkPackPath(pack->pack->fdt(), name, true) != nullptr;
-  if (pack->pack->fdt().size() == entries) {
-    if (!made) ReportFailure("create", name, pack->pack->options().path, CauseOf(pack->storage, KP_ERROR_NOT_DIRECTORY));
-    return made ? 1 : 0;
-  }
-  return EndChange(root, *pack, made, "create", name) ? 1 : 0;
+  if (!made) kp_set_last_error(CauseOf(pack->storage, KP_ERROR_NOT_DIRECTORY));
+  return EndChange(root, *pack, made, true, "create", name) ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::GetAttributes(VfsHandle root, const char* path) {
@@ -573,7 +599,11 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteFile(VfsHandle root, const char* pa
     ReportFailure("delete", name, pack->pack->options().path, record ? KP_ERROR_IS_DIRECTORY : KP_ERROR_NOT_FOUND);
     return 0;
   }
-  return EndChange(root, *pack, DeleteTree(root, *pack, record), "delete", name) ? 1 : 0;
+  // Whatever was added elsewhere is made durable before anything goes, so
+  // that a move never loses its file.
+  if (!CommitHeldAdds()) return 0;
+  BeginChange(*pack);
+  return EndChange(root, *pack, DeleteTree(root, *pack, record), false, "delete", name) ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::DeleteDir(VfsHandle root, const char* path) {
@@ -595,7 +625,11 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteDir(VfsHandle root, const char* pat
       return 0;
     }
   }
-  return EndChange(root, *pack, DeleteTree(root, *pack, record), "delete", name) ? 1 : 0;
+  // Whatever was added elsewhere is made durable before anything goes, so
+  // that a move never loses its file.
+  if (!CommitHeldAdds()) return 0;
+  BeginChange(*pack);
+  return EndChange(root, *pack, DeleteTree(root, *pack, record), false, "delete", name) ? 1 : 0;
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const char* source_path,
@@ -632,17 +666,12 @@ int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const cha
     return 0;
   }
   VFS_FAIL_IF(target->mode == kOpenReadOnly, Sink(), kMsgRootCannotWrite, 0);
-  const size_t entries = target->pack->fdt().size();
+  BeginChange(*target);
   PackFdtRecord* copy = WalkPackPath(target->pack->fdt(), to, true);
   bool ok = copy && copy->IsFile();
   if (!ok) {
     VFS_ERROR_F(Sink(), kFmtCopyCreatePath, to.c_str());
-    const int cause = copy ? KP_ERROR_IS_DIRECTORY : CauseOf(target->storage, KP_ERROR_NOT_DIRECTORY);
-    if (target->pack->fdt().size() == entries) {
-      ReportFailure("write", to, target->pack->options().path, cause);
-      return 0;
-    }
-    kp_set_last_error(cause);
+    kp_set_last_error(copy ? KP_ERROR_IS_DIRECTORY : CauseOf(target->storage, KP_ERROR_NOT_DIRECTORY));
   } else if (as_stored) {
     ok = target->pack->WriteData(*copy, stored.data(), static_cast<uint32_t>(stored.size()));
     copy->fixed.decodedSize = sizes.decodedSize;
@@ -652,7 +681,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const cha
     ok = StoreContent(*target, *copy, decoded->GetData(), static_cast<uint32_t>(decoded->GetSize()), to_filter, &written);
   }
   if (!ok) VFS_ERROR(Sink(), kMsgWriteFile);
-  return EndChange(target_root, *target, ok, "write", to) ? 1 : 0;
+  return EndChange(target_root, *target, ok, true, "write", to) ? 1 : 0;
 }
 
 // ---- head info, lookup ----

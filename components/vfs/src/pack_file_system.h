@@ -45,8 +45,10 @@ struct PackRoot {
   std::string key;                // full path compared without case
   std::string prefix;             // mounted packs: where their names start, ending in a backslash or empty
   int32_t mode = kOpenReadOnly;  // packs open for editing: a kOpen* mode
-  bool fresh = false;     // a new pack not yet in place of the file it replaces: published at close
-  bool poisoned = false;  // a change failed and could not be undone: nothing more is stored
+  bool fresh = false;       // a new pack not yet in place of the file it replaces: published at close
+  bool poisoned = false;    // changes were lost past taking back: nothing more is stored
+  bool held = false;        // changes held back, not yet committed
+  bool held_adds = false;   // among them, changes that add or replace content
 };
 
 class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IVfsFileSystem::kComponentIdPack> {
@@ -111,15 +113,24 @@ class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IV
   // and drops their records; the open searches of the pack go on.
   bool DeleteTree(VfsHandle handle, PackRoot& root, PackFdtRecord* top);
   PackErrorSink PackSink() const;
-  // Ends a change to an editable pack. A change that went well is made
-  // durable at once: an existing pack's head and table are stored and
-  // committed through its journal; a new pack's blocks are written to its
-  // file (its table is stored when it is put in place at close). A change
-  // that failed, or cannot be made durable, is dropped: the head and table
-  // are read back from the file (the pack's open searches end), and the
-  // thread's last error and the debugger output tell why. ok when the
-  // change is durable.
-  bool EndChange(VfsHandle handle, PackRoot& root, bool ok, const char* action, const std::string& name);
+  // Changes to an editable pack are held back in memory and made durable
+  // together (CommitRoot): at close, before anything of the file system is
+  // deleted (so that a move never loses its file), and whenever the held
+  // bytes pass a limit. A process that dies in between leaves the pack as
+  // the last commit left it. Each change is whole or taken back:
+  // BeginChange marks where it starts; EndChange keeps it, or takes it
+  // back when it failed, and then leaves the cause as the thread's last
+  // error and a line on the debugger output. adds: the change adds or
+  // replaces content. ok when the change stands.
+  void BeginChange(PackRoot& root);
+  bool EndChange(VfsHandle handle, PackRoot& root, bool ok, bool adds, const char* action, const std::string& name);
+  // Makes the changes held back for the root durable; on failure they are
+  // lost, the pack keeps what its last commit stored, and the cause is
+  // reported.
+  bool CommitRoot(VfsHandle handle, PackRoot& root);
+  // Commits every editable pack holding back added content; false when
+  // one fails.
+  bool CommitHeldAdds();
 
   Owned<IRWFilter> own_filter_;  // the zlib filter made at Init
   Roots mounted_;

@@ -10,11 +10,13 @@ namespace korvo::vfs {
 
 bool PackFile::Create() {
   head_ = PackNewHead();
+  change_ = Change{};
   fdt_.Clear();
   return PackWriteHead(storage_, head_, PackErrorSink{});
 }
 
 bool PackFile::Open() {
+  change_ = Change{};
   fdt_.Clear();
   head_ = PackHead{};
   const bool mounted = options_.access == PackAccess::kMounted;
@@ -46,13 +48,35 @@ bool PackFile::CheckWritable() {
   return true;
 }
 
+void PackFile::Mark() {
+  storage_.Mark();
+  change_.marked = true;
+  change_.head = head_;
+  change_.records = fdt_.size();
+  change_.contents.clear();
+}
+
+void PackFile::Remember(PackFdtRecord& record) {
+  if (change_.marked) change_.contents.emplace_back(&record, record.fixed);
+}
+
+bool PackFile::Undo() {
+  if (!change_.marked || !storage_.RollBack()) return false;
+  head_ = change_.head;
+  for (auto it = change_.contents.rbegin(); it != change_.contents.rend(); ++it) it->first->fixed = it->second;
+  change_.contents.clear();
+  return true;
+}
+
 bool PackFile::WriteData(PackFdtRecord& record, const uint8_t* data, uint32_t size) {
   if (!CheckWritable()) return false;
+  Remember(record);
   return PackWriteChain(storage_, head_, record.fixed, data, size, options_.errors);
 }
 
 bool PackFile::FreeData(PackFdtRecord& record) {
   if (!CheckWritable()) return false;
+  Remember(record);
   PACK_FAIL_IF(!PackFreeChain(storage_, head_, record.fixed.firstBlock, options_.errors), options_.errors,
                PackMessage::FREE_CHAIN);
   record.fixed.firstBlock = 0;

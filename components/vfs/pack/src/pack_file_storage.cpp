@@ -76,7 +76,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
 
 // Writes the journal's pages back into the pack and gives it its old
 // length, durably.
-bool RollBack(kp_file_t pack, const PackJournal& journal) {
+bool RestoreFromJournal(kp_file_t pack, const PackJournal& journal) {
   for (const PackJournalPage& page : journal.pages)
     if (!kp_file_write_at(pack, page.offset, page.bytes.data(), uint32_t(page.bytes.size()))) return false;
   uint64_t size = 0;
@@ -94,7 +94,7 @@ bool SettleJournal(kp_file_t pack, const std::string& pack_path) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(journal_path, &bytes)) return false;
   PackJournal journal;
-  if (DecodePackJournal(bytes, &journal) && !RollBack(pack, journal)) return false;
+  if (DecodePackJournal(bytes, &journal) && !RestoreFromJournal(pack, journal)) return false;
   return kp_file_delete(journal_path.c_str()) != 0;
 }
 
@@ -211,6 +211,15 @@ bool FilePackStorage::Flush() { return IsOpen(); }
 
 void FilePackStorage::Abandon() { state_->stage.Reset(state_->stage.base_size()); }
 
+void FilePackStorage::Mark() { state_->stage.Mark(); }
+
+bool FilePackStorage::RollBack() {
+  state_->stage.RollBack();
+  return true;
+}
+
+uint64_t FilePackStorage::HeldBytes() const { return state_->stage.held_bytes(); }
+
 namespace {
 
 // Writes the staged pages into the file in runs of neighbouring pages and
@@ -320,7 +329,7 @@ bool FilePackStorage::Commit() {
       error_ = kp_last_error();
       // Put back what was overwritten while the reason is fresh; if even
       // that fails, the journal does it at the next open.
-      if (RollBack(s.file, journal) && kp_file_delete(journal_path.c_str())) return false;
+      if (RestoreFromJournal(s.file, journal) && kp_file_delete(journal_path.c_str())) return false;
       s.broken = true;
       return false;
     }

@@ -9,7 +9,39 @@ namespace korvo::vfs {
 
 void PackPageStage::Reset(uint64_t base_size) {
   pages_.clear();
+  undo_ = Undo{};
   base_size_ = size_ = kept_ = base_size;
+}
+
+void PackPageStage::Mark() {
+  undo_ = Undo{};
+  undo_.marked = true;
+  undo_.size = size_;
+  undo_.kept = kept_;
+}
+
+void PackPageStage::Remember(uint64_t start) {
+  if (!undo_.marked || undo_.pages.count(start)) return;
+  auto it = pages_.find(start);
+  std::unique_ptr<uint8_t[]> before;
+  if (it != pages_.end()) {
+    before.reset(new uint8_t[kPageSize]);
+    memcpy(before.get(), it->second.get(), kPageSize);
+  }
+  undo_.pages.emplace(start, std::move(before));
+}
+
+void PackPageStage::RollBack() {
+  if (!undo_.marked) return;
+  for (auto& [start, before] : undo_.pages) {
+    if (before)
+      pages_[start] = std::move(before);
+    else
+      pages_.erase(start);
+  }
+  size_ = undo_.size;
+  kept_ = undo_.kept;
+  Mark();
 }
 
 PackIo PackPageStage::ReadUnstaged(const PackBaseReader& base, uint64_t offset, uint8_t* data, uint32_t size) const {
@@ -57,6 +89,7 @@ PackIo PackPageStage::Read(const PackBaseReader& base, uint64_t offset, void* da
 }
 
 uint8_t* PackPageStage::Stage(const PackBaseReader& base, uint64_t start, PackIo* io) {
+  Remember(start);
   auto it = pages_.find(start);
   if (it != pages_.end()) return it->second.get();
   std::unique_ptr<uint8_t[]> page(new uint8_t[kPageSize]);
@@ -88,10 +121,15 @@ PackIo PackPageStage::Write(const PackBaseReader& base, uint64_t offset, const v
 
 void PackPageStage::Resize(uint64_t size) {
   if (size < size_) {
-    pages_.erase(pages_.lower_bound(size + (kPageSize - size % kPageSize) % kPageSize), pages_.end());
+    const auto cut = pages_.lower_bound(size + (kPageSize - size % kPageSize) % kPageSize);
+    for (auto it = cut; it != pages_.end(); ++it) Remember(it->first);
+    pages_.erase(cut, pages_.end());
     const uint64_t start = size - size % kPageSize;
     auto it = pages_.find(start);
-    if (it != pages_.end()) memset(it->second.get() + (size - start), 0, kPageSize - (size - start));
+    if (it != pages_.end()) {
+      Remember(start);
+      memset(it->second.get() + (size - start), 0, kPageSize - (size - start));
+    }
     kept_ = std::min(kept_, size);
   }
   size_ = size;

@@ -35,7 +35,14 @@ class PackPageStage {
   // Truncates or extends with zero bytes.
   void Resize(uint64_t size);
 
+  // Marks where a change starts: RollBack takes the stage back here, and
+  // Reset or a new Mark forget the mark.
+  void Mark();
+  void RollBack();
+
   uint64_t base_size() const { return base_size_; }
+  // Bytes held in staged pages.
+  uint64_t held_bytes() const { return uint64_t(pages_.size()) * kPageSize; }
   uint64_t size() const { return size_; }
   bool changed() const { return !pages_.empty() || size_ != base_size_; }
   // The bytes of the file below this offset are kept; above it they read as
@@ -54,7 +61,21 @@ class PackPageStage {
   // size(): the file's below kept(), zero above.
   PackIo ReadUnstaged(const PackBaseReader& base, uint64_t offset, uint8_t* data, uint32_t size) const;
 
+  // Keeps the page at start as it is before the change since the mark
+  // alters it, once per change.
+  void Remember(uint64_t start);
+
+  // What the change since the mark replaced: each page as it was (null
+  // when it was not staged), the sizes as they were.
+  struct Undo {
+    bool marked = false;
+    std::map<uint64_t, std::unique_ptr<uint8_t[]>> pages;
+    uint64_t size = 0;
+    uint64_t kept = 0;
+  };
+
   std::map<uint64_t, std::unique_ptr<uint8_t[]>> pages_;
+  Undo undo_;
   uint64_t base_size_ = 0;
   uint64_t size_ = 0;
   uint64_t kept_ = 0;

@@ -87,6 +87,16 @@ class PackFile {
   // when they cannot be read again (the pack is then left empty).
   bool Abandon();
 
+  // Marks where a change starts, for Undo.
+  void Mark();
+  // Takes back the change since Mark: the storage's writes, the head, and
+  // what WriteData and FreeData did to records. Records appended to the
+  // table since are the caller's to remove: there were marked_records()
+  // at the mark, and every later one is new. False when the storage
+  // cannot take its writes back.
+  bool Undo();
+  size_t marked_records() const { return change_.records; }
+
   // The head and table in memory; changes reach the file at Store.
   PackHead& head() { return head_; }
   const PackHead& head() const { return head_; }
@@ -97,10 +107,22 @@ class PackFile {
  private:
   bool CheckWritable();
 
+  // Notes the record's content before WriteData or FreeData changes it.
+  void Remember(PackFdtRecord& record);
+
+  // What the change since Mark may have to give back.
+  struct Change {
+    bool marked = false;
+    PackHead head;
+    size_t records = 0;
+    std::vector<std::pair<PackFdtRecord*, PackFdtFixed>> contents;
+  };
+
   PackStorage& storage_;
   PackOptions options_;
   PackHead head_;
   PackFdt fdt_;
+  Change change_;
 };
 
 }  // namespace korvo::vfs

@@ -45,6 +45,13 @@ class PackStorage {
   // held back. One that writes at once answers true and has nothing to drop.
   virtual bool Commit() { return true; }
   virtual void Abandon() {}
+  // Within what is held back, one change can be taken back: Mark notes
+  // where it starts, RollBack drops every write since (false from a
+  // storage that wrote them at once).
+  virtual void Mark() {}
+  virtual bool RollBack() { return false; }
+  // Bytes held back, 0 for a storage that writes at once.
+  virtual uint64_t HeldBytes() const { return 0; }
 
   // The platform's error code of the last call that failed for a reason
   // of the host (a full disk, an I/O error, no memory), 0 when none did
@@ -109,6 +116,9 @@ class FilePackStorage final : public PackStorage {
   bool Flush() override;
   bool Commit() override;
   void Abandon() override;
+  void Mark() override;
+  bool RollBack() override;
+  uint64_t HeldBytes() const override;
 
  private:
   struct State;
