@@ -60,12 +60,10 @@ Owned<IVfsBuffer> Decode(IRWFilter* filter, const std::vector<uint8_t>& stored, 
   return content;
 }
 
-// Why a step of a pack failed: the host's reason when it gave one, else
-// the reason the step itself left, else damage in the pack.
+// Why a step of a pack failed: the host's reason when its storage met
+// one, else the reason the caller knows.
 int CauseOf(const PackStorage& storage, int otherwise = KP_ERROR_DAMAGED) {
-  if (storage.error() != 0) return storage.error();
-  const int left = kp_last_error();
-  return left != 0 ? left : otherwise;
+  return storage.error() != 0 ? storage.error() : otherwise;
 }
 
 // Leaves cause as the thread's last error, for the caller to tell, and a
@@ -76,12 +74,6 @@ void ReportFailure(const char* action, const std::string& name, const std::strin
            pack.c_str(), kp_error_cause(cause));
   kp_debug_output(line);
   kp_set_last_error(cause);
-}
-
-// Starts a call that may fail for a host's reason: no stale reason stays.
-void StartCall(PackStorage* storage) {
-  if (storage) storage->ClearError();
-  kp_set_last_error(0);
 }
 
 }  // namespace
@@ -183,6 +175,15 @@ bool CVfsPackFileSystem::CloseRoot(VfsHandle handle, PackRoot& root) {
   return stored;
 }
 
+void CVfsPackFileSystem::StartCall(PackStorage* storage) {
+  if (storage) storage->ClearError();
+  cause_ = 0;
+}
+
+void CVfsPackFileSystem::Blame(int cause) {
+  if (cause_ == 0) cause_ = cause;
+}
+
 void CVfsPackFileSystem::BeginChange(PackRoot& root) {
   StartCall(&root.storage);
   root.pack->Mark();
@@ -223,7 +224,7 @@ bool CVfsPackFileSystem::EndChange(VfsHandle handle, PackRoot& root, bool ok, bo
     constexpr uint64_t kHeldLimit = uint64_t(16) << 20;
     return root.storage.HeldBytes() < kHeldLimit || CommitRoot(handle, root);
   }
-  const int cause = root.poisoned ? KP_ERROR_DAMAGED : CauseOf(root.storage);
+  const int cause = root.poisoned ? KP_ERROR_DAMAGED : CauseOf(root.storage, cause_ ? cause_ : KP_ERROR_DAMAGED);
   // Records the change appended go first (newest first, so that a
   // directory is empty when its turn comes), then its writes, head and
   // contents are taken back.
@@ -470,10 +471,13 @@ bool CVfsPackFileSystem::StoreContent(PackRoot& root, PackFdtRecord& record, con
     return true;
   }
   const Owned<IVfsBuffer> in = BufferOf(data, size);
-  if (!in) return false;
-  const int32_t bound = filter->GetSaveBound(in.get());
+  const int32_t bound = in ? filter->GetSaveBound(in.get()) : 0;
   const Owned<IVfsBuffer> out(bound > 0 ? CreateBuffer(bound, Sink()) : nullptr);
-  const int32_t produced = out ? filter->PreSave(in.get(), out.get()) : 0;
+  if (!out) {
+    Blame(KP_ERROR_NO_MEMORY);
+    return false;
+  }
+  const int32_t produced = filter->PreSave(in.get(), out.get());
   if (produced <= 0 || !root.pack->WriteData(record, out->GetData(), static_cast<uint32_t>(produced))) return false;
   record.fixed.decodedSize = size;
   record.fixed.storedSize = static_cast<uint32_t>(produced);
@@ -521,7 +525,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::WriteFile(VfsHandle root, const char* pat
   bool ok = record && record->IsFile();
   if (!ok) {
     VFS_ERROR_F(Sink(), kFmtCreatePath, name.c_str());
-    kp_set_last_error(record ? KP_ERROR_IS_DIRECTORY : CauseOf(pack->storage, KP_ERROR_NOT_DIRECTORY));
+    Blame(record ? KP_ERROR_IS_DIRECTORY : KP_ERROR_NOT_DIRECTORY);
   } else {
     ok = StoreContent(*pack, *record, content->GetData(), static_cast<uint32_t>(content->GetSize()),
                       GetFilter(record->name.c_str()), &stored);
@@ -539,7 +543,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::CreatePath(VfsHandle root, const char* pa
   BeginChange(*pack);
   const std::string name = NormalisePath(path);
   const bool made = WalkPackPath(pack->pack->fdt(), name, true) != nullptr;
-  if (!made) kp_set_last_error(CauseOf(pack->storage, KP_ERROR_NOT_DIRECTORY));
+  if (!made) Blame(KP_ERROR_NOT_DIRECTORY);
   return EndChange(root, *pack, made, true, "create", name) ? 1 : 0;
 }
 
@@ -671,7 +675,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const cha
   bool ok = copy && copy->IsFile();
   if (!ok) {
     VFS_ERROR_F(Sink(), kFmtCopyCreatePath, to.c_str());
-    kp_set_last_error(copy ? KP_ERROR_IS_DIRECTORY : CauseOf(target->storage, KP_ERROR_NOT_DIRECTORY));
+    Blame(copy ? KP_ERROR_IS_DIRECTORY : KP_ERROR_NOT_DIRECTORY);
   } else if (as_stored) {
     ok = target->pack->WriteData(*copy, stored.data(), static_cast<uint32_t>(stored.size()));
     copy->fixed.decodedSize = sizes.decodedSize;

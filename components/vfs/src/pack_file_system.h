@@ -123,6 +123,10 @@ class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IV
   // error and a line on the debugger output. adds: the change adds or
   // replaces content. ok when the change stands.
   void BeginChange(PackRoot& root);
+  // Starts a call: no cause of an earlier one stays. Blame notes why the
+  // call is failing, when the storage met no reason of the host's.
+  void StartCall(PackStorage* storage);
+  void Blame(int cause);
   bool EndChange(VfsHandle handle, PackRoot& root, bool ok, bool adds, const char* action, const std::string& name);
   // Makes the changes held back for the root durable; on failure they are
   // lost, the pack keeps what its last commit stored, and the cause is
@@ -133,6 +137,7 @@ class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IV
   bool CommitHeldAdds();
 
   Owned<IRWFilter> own_filter_;  // the zlib filter made at Init
+  int cause_ = 0;                // why the call under way is failing, 0 when not known
   Roots mounted_;
   Roots writable_;
 };
