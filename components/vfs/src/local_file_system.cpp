@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -16,9 +18,13 @@ namespace {
 
 using namespace localfs;
 
-// A path inside a root or under a prefix: normalised, leading backslashes
-// dropped (the root's directory or the prefix already ends in one).
+// A path inside a root: normalised, leading backslashes dropped (the
+// root's directory already ends in one).
 std::string Relative(const char* path) { return WithoutLeadingBackslashes(NormalisePath(path)); }
+
+// A name to find under a prefix, or a prefix: as a line gives it (see
+// NormaliseLinePath), leading backslashes dropped.
+std::string LineRelative(const char* path) { return WithoutLeadingBackslashes(NormaliseLinePath(path)); }
 
 size_t LeadingBackslashes(const std::string& text) {
   const size_t first = text.find_first_not_of('\\');
@@ -31,11 +37,18 @@ int32_t Kind(uint32_t attributes) {
   return (attributes & KP_FILE_ATTR_DIRECTORY) ? kAttrDirectory : kAttrFile;
 }
 
-// The path with "." and ".." folded, for telling whether two paths name
-// the same file; the path itself when it cannot be folded.
+// The path with "." and ".." folded, for telling whether two paths name the same
+// file; the path itself when it cannot be folded.
 std::string Folded(const std::string& path) {
   std::vector<char> full(path.size() + 2);
   return kp_full_path(path.c_str(), full.data(), full.size()) ? std::string(full.data()) : path;
+}
+
+// Whether two native paths reach one file: the same text once folded, or
+// one file under two spellings (a file system that ignores case, a link).
+bool SameNativeFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return Folded(a) == Folded(b) || std::filesystem::equivalent(a, b, ec);
 }
 
 }  // namespace
@@ -55,34 +68,44 @@ void CVfsLocalFileSystem::OnFinalize() {
 
 CVfsLocalFileSystem::Name CVfsLocalFileSystem::NameOf(const char* name, int32_t flags) const {
   Name out;
-  out.given = (flags & kOpenNameAsGiven) ? std::string(name) : Relative(name);
+  out.given = (flags & kOpenNameAsGiven) ? std::string(name) : LineRelative(name);
   out.key = KeyOf(out.given);
   return out;
+}
+
+bool CVfsLocalFileSystem::Inside(const std::string& relative) const {
+  if (StaysInside(relative)) return true;
+  VFS_REFUSE_NAME(Sink(), relative.c_str(), "outside its directory");
+  return false;
 }
 
 // ---- mounts and files by name ----
 
 VfsHandle KORVO_CALL CVfsLocalFileSystem::MountPack(const char* path, const char* prefix) {
   auto guard = GuardCall("MountPack");
-  VFS_FAIL_IF(!path || !prefix, Sink(), kMsgParamError, kInvalidHandle);
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (!initialised_) return kInvalidHandle;
-  LocalMount mount;
-  mount.directory = NativeDirectory(path);
-  if (mount.directory.empty()) return kInvalidHandle;
-  // Names are matched without their leading backslashes.
-  mount.prefix = KeyOf(AsDirectory(Relative(prefix)));
-  const VfsHandle handle = NewHandle();
-  if (handle != kInvalidHandle) mounts_[handle] = std::move(mount);
-  return handle;
+  return Shielded(kInvalidHandle, [&]() -> VfsHandle {
+    VFS_FAIL_IF(!path || !prefix, Sink(), kMsgParamError, kInvalidHandle);
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (!initialised_) return kInvalidHandle;
+    LocalMount mount;
+    mount.directory = NativeDirectory(path);
+    if (mount.directory.empty()) return kInvalidHandle;
+    // Names are matched without their leading backslashes.
+    mount.prefix = KeyOf(AsDirectory(LineRelative(prefix)));
+    const VfsHandle handle = NewHandle();
+    if (handle != kInvalidHandle) mounts_[handle] = std::move(mount);
+    return handle;
+  });
 }
 
 void KORVO_CALL CVfsLocalFileSystem::UnmountAll() {
   auto guard = GuardCall("UnmountAll");
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  for (const auto& entry : mounts_)
-    if (parts_.allocator) parts_.allocator->FreeHandle(entry.first);
-  mounts_.clear();
+  Shielded([&] {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    for (const auto& entry : mounts_)
+      if (parts_.allocator) parts_.allocator->FreeHandle(entry.first);
+    mounts_.clear();
+  });
 }
 
 std::string CVfsLocalFileSystem::PathUnder(const LocalMount& mount, const Name& name) const {
@@ -98,6 +121,7 @@ std::string CVfsLocalFileSystem::PathUnder(const LocalMount& mount, const Name& 
 std::vector<std::pair<VfsHandle, std::string>> CVfsLocalFileSystem::Candidates(VfsHandle preferred,
                                                                               const Name& name) {
   std::vector<std::pair<VfsHandle, std::string>> candidates;
+  if (!Inside(name.given)) return candidates;
   std::lock_guard<std::recursive_mutex> hold(lock_);
   auto remembered = mounts_.find(preferred);
   if (remembered != mounts_.end()) {
@@ -135,52 +159,60 @@ VfsHandle CVfsLocalFileSystem::LoadFromMounts(VfsHandle preferred, VfsValue valu
 
 VfsHandle KORVO_CALL CVfsLocalFileSystem::LoadFile(VfsHandle root, const char* name, VfsValue value, int32_t flags) {
   auto guard = GuardCall("LoadFile");
-  VFS_FAIL_IF(!name || root == kInvalidHandle, Sink(), kMsgParamError, kInvalidHandle);
-  if (!initialised_) return kInvalidHandle;
-  if (root == parts_.cache->GetId()) {
-    const VfsHandle file = static_cast<VfsHandle>(value);
-    if (parts_.cache->AddRef(file) > 0) return file;
-    root = kInvalidHandle;  // no longer cached: read it again
-  }
-  return LoadFromMounts(root, value, NameOf(name, flags));
+  return Shielded(kInvalidHandle, [&]() -> VfsHandle {
+    VFS_FAIL_IF(!name || root == kInvalidHandle, Sink(), kMsgParamError, kInvalidHandle);
+    if (!initialised_) return kInvalidHandle;
+    if (root == parts_.cache->GetId()) {
+      const VfsHandle file = static_cast<VfsHandle>(value);
+      if (parts_.cache->AddRef(file) > 0) return file;
+      root = kInvalidHandle;  // no longer cached: read it again
+    }
+    return LoadFromMounts(root, value, NameOf(name, flags));
+  });
 }
 
 VfsHandle KORVO_CALL CVfsLocalFileSystem::OpenFile(const char* name, int32_t flags) {
   auto guard = GuardCall("OpenFile");
-  VFS_FAIL_IF(!name, Sink(), kMsgParamError, kInvalidHandle);
-  if (!initialised_) return kInvalidHandle;
-  const Name wanted = NameOf(name, flags);
-  VfsValue value = 0;
-  const VfsHandle owner = parts_.mapper->FindMapping(wanted.key.c_str(), &value);
-  if (owner == kInvalidHandle) return LoadFromMounts(kInvalidHandle, 0, wanted);
-  return LoadFile(owner, wanted.given.c_str(), value, flags | kOpenNameAsGiven);
+  return Shielded(kInvalidHandle, [&]() -> VfsHandle {
+    VFS_FAIL_IF(!name, Sink(), kMsgParamError, kInvalidHandle);
+    if (!initialised_) return kInvalidHandle;
+    const Name wanted = NameOf(name, flags);
+    VfsValue value = 0;
+    const VfsHandle owner = parts_.mapper->FindMapping(wanted.key.c_str(), &value);
+    if (owner == kInvalidHandle) return LoadFromMounts(kInvalidHandle, 0, wanted);
+    return LoadFile(owner, wanted.given.c_str(), value, flags | kOpenNameAsGiven);
+  });
 }
 
 // ---- roots ----
 
 VfsHandle KORVO_CALL CVfsLocalFileSystem::OpenPack(const char* path, int32_t mode) {
   auto guard = GuardCall("OpenPack");
-  VFS_FAIL_IF(!path || mode < kOpenReadOnly || mode > kOpenCreateAlways, Sink(), kMsgParamError, kInvalidHandle);
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  if (!initialised_) return kInvalidHandle;
-  LocalRoot root;
-  root.mode = mode;
-  root.directory = NativeDirectory(path);
-  if (root.directory.empty()) return kInvalidHandle;
-  const VfsHandle handle = NewHandle();
-  if (handle != kInvalidHandle) roots_[handle] = std::move(root);
-  return handle;
+  return Shielded(kInvalidHandle, [&]() -> VfsHandle {
+    VFS_FAIL_IF(!path || mode < kOpenReadOnly || mode > kOpenCreateAlways, Sink(), kMsgParamError, kInvalidHandle);
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (!initialised_) return kInvalidHandle;
+    LocalRoot root;
+    root.mode = mode;
+    root.directory = NativeDirectory(path);
+    if (root.directory.empty()) return kInvalidHandle;
+    const VfsHandle handle = NewHandle();
+    if (handle != kInvalidHandle) roots_[handle] = std::move(root);
+    return handle;
+  });
 }
 
 int32_t KORVO_CALL CVfsLocalFileSystem::ClosePack(VfsHandle root) {
   auto guard = GuardCall("ClosePack");
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  auto it = roots_.find(root);
-  if (!initialised_ || it == roots_.end()) return 0;
-  EndSearchesOf(root);
-  roots_.erase(it);
-  parts_.allocator->FreeHandle(root);
-  return 1;
+  return Shielded(0, [&]() -> int32_t {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    auto it = roots_.find(root);
+    if (!initialised_ || it == roots_.end()) return 0;
+    EndSearchesOf(root);
+    roots_.erase(it);
+    parts_.allocator->FreeHandle(root);
+    return 1;
+  });
 }
 
 bool CVfsLocalFileSystem::RootOf(VfsHandle root, LocalRoot* out) {
@@ -194,81 +226,103 @@ bool CVfsLocalFileSystem::RootOf(VfsHandle root, LocalRoot* out) {
 std::string CVfsLocalFileSystem::RootPath(VfsHandle root, const char* path, int32_t* mode) {
   LocalRoot found;
   if (!path || !RootOf(root, &found)) return std::string();
+  const std::string relative = Relative(path);
+  if (!Inside(relative)) return std::string();
   if (mode) *mode = found.mode;
-  return found.directory + ToNative(Relative(path));
+  return found.directory + ToNative(relative);
 }
 
 IVfsBuffer* KORVO_CALL CVfsLocalFileSystem::ReadFile(VfsHandle root, const char* path) {
   auto guard = GuardCall("ReadFile");
-  VFS_FAIL_IF(!path || root == kInvalidHandle, Sink(), kMsgParamError, nullptr);
-  const std::string native = RootPath(root, path);
-  return native.empty() ? nullptr : ReadNativeFile(native);
+  return Shielded(nullptr, [&]() -> IVfsBuffer* {
+    VFS_FAIL_IF(!path || root == kInvalidHandle, Sink(), kMsgParamError, nullptr);
+    const std::string native = RootPath(root, path);
+    return native.empty() ? nullptr : ReadNativeFile(native);
+  });
 }
 
 int32_t KORVO_CALL CVfsLocalFileSystem::WriteFile(VfsHandle root, const char* path, IVfsBuffer* content) {
   auto guard = GuardCall("WriteFile");
-  VFS_FAIL_IF(!path || !content || root == kInvalidHandle || content->GetSize() < 0, Sink(), kMsgParamError, 0);
-  int32_t mode = kOpenReadOnly;
-  const std::string native = RootPath(root, path, &mode);
-  // A root opened read only is not written, as it is not deleted from.
-  if (native.empty() || mode == kOpenReadOnly || !CreateNativeDirectoriesAlong(native)) return 0;
-  return WriteNativeFile(native, content->GetData(), static_cast<uint32_t>(content->GetSize())) ? 1 : 0;
+  return Shielded(0, [&]() -> int32_t {
+    VFS_FAIL_IF(!path || !content || root == kInvalidHandle || content->GetSize() < 0, Sink(), kMsgParamError, 0);
+    int32_t mode = kOpenReadOnly;
+    const std::string native = RootPath(root, path, &mode);
+    // A root opened read only is not written, as it is not deleted from.
+    if (native.empty() || mode == kOpenReadOnly || !CreateNativeDirectoriesAlong(native)) return 0;
+    return WriteNativeFile(native, content->GetData(), static_cast<uint32_t>(content->GetSize())) ? 1 : 0;
+  });
 }
 
 int32_t KORVO_CALL CVfsLocalFileSystem::DeleteFile(VfsHandle root, const char* path) {
   auto guard = GuardCall("DeleteFile");
-  VFS_FAIL_IF(!path || root == kInvalidHandle, Sink(), kMsgParamError, 0);
-  int32_t mode = kOpenReadOnly;
-  const std::string native = RootPath(root, path, &mode);
-  return !native.empty() && mode != kOpenReadOnly && kp_file_delete(native.c_str()) ? 1 : 0;
+  return Shielded(0, [&]() -> int32_t {
+    VFS_FAIL_IF(!path || root == kInvalidHandle, Sink(), kMsgParamError, 0);
+    int32_t mode = kOpenReadOnly;
+    const std::string native = RootPath(root, path, &mode);
+    return !native.empty() && mode != kOpenReadOnly && kp_file_delete(native.c_str()) ? 1 : 0;
+  });
 }
 
 int32_t KORVO_CALL CVfsLocalFileSystem::DeleteDir(VfsHandle root, const char* path) {
   auto guard = GuardCall("DeleteDir");
-  VFS_FAIL_IF(!path || root == kInvalidHandle, Sink(), kMsgParamError, 0);
-  int32_t mode = kOpenReadOnly;
-  const std::string native = RootPath(root, path, &mode);
-  if (native.empty() || mode == kOpenReadOnly) return 0;
-  // "" (or a lone backslash) empties the root; the root's own directory
-  // stays, as the root stays open.
-  return RemoveNativeTree(native, Relative(path).empty()) ? 1 : 0;
+  return Shielded(0, [&]() -> int32_t {
+    VFS_FAIL_IF(!path || root == kInvalidHandle, Sink(), kMsgParamError, 0);
+    int32_t mode = kOpenReadOnly;
+    const std::string native = RootPath(root, path, &mode);
+    if (native.empty() || mode == kOpenReadOnly) return 0;
+    // "" (or a lone backslash) empties the root; the root's own directory
+    // stays, as the root stays open.
+    return RemoveNativeTree(native, Relative(path).empty()) ? 1 : 0;
+  });
 }
 
 int32_t KORVO_CALL CVfsLocalFileSystem::GetAttributes(VfsHandle root, const char* path) {
   auto guard = GuardCall("GetAttributes");
-  const std::string native = RootPath(root, path);
-  return native.empty() ? kAttrAbsent : Kind(kp_file_attributes(native.c_str()));
+  return Shielded(kAttrAbsent, [&]() -> int32_t {
+    const std::string native = RootPath(root, path);
+    return native.empty() ? kAttrAbsent : Kind(kp_file_attributes(native.c_str()));
+  });
 }
 
 int32_t KORVO_CALL CVfsLocalFileSystem::CreatePath(VfsHandle root, const char* path) {
   auto guard = GuardCall("CreatePath");
-  VFS_FAIL_IF(!path || root == kInvalidHandle, Sink(), kMsgParamError, 0);
-  int32_t mode = kOpenReadOnly;
-  const std::string native = RootPath(root, path, &mode);
-  return !native.empty() && mode != kOpenReadOnly && CreateNativeDirectoriesAlong(native) ? 1 : 0;
+  return Shielded(0, [&]() -> int32_t {
+    VFS_FAIL_IF(!path || root == kInvalidHandle, Sink(), kMsgParamError, 0);
+    int32_t mode = kOpenReadOnly;
+    const std::string native = RootPath(root, path, &mode);
+    return !native.empty() && mode != kOpenReadOnly && CreateNativeDirectoriesAlong(native) ? 1 : 0;
+  });
 }
 
 int32_t KORVO_CALL CVfsLocalFileSystem::CopyFile(VfsHandle source_root, const char* source_path, VfsHandle target_root,
                                                  const char* target_path) {
   auto guard = GuardCall("CopyFile");
-  VFS_FAIL_IF(!source_path || !target_path || source_root == kInvalidHandle || target_root == kInvalidHandle, Sink(),
-              kMsgParamError, 0);
-  LocalRoot source;
-  LocalRoot target;
-  if (!RootOf(source_root, &source) || !RootOf(target_root, &target) || target.mode == kOpenReadOnly) return 0;
-  const std::string from = Relative(source_path);
-  const std::string to = ResolveCopyTarget(*this, target_root, from, Relative(target_path));
-  if (to.empty()) return 0;
-  const std::string source_native = source.directory + ToNative(from);
-  const std::string target_native = target.directory + ToNative(to);
-  if (!IsNativeFile(source_native)) return 0;
-  // Copying a file onto itself would empty it before reading it.
-  if (Folded(source_native) == Folded(target_native)) return 0;
-  if (!CreateNativeDirectoriesAlong(target_native)) return 0;
-  // A read-only target is overwritten all the same.
-  if (kp_file_attributes(target_native.c_str()) != KP_FILE_ATTR_INVALID)
-    kp_file_set_attributes(target_native.c_str(), KP_FILE_ATTR_ARCHIVE);
-  return kp_file_copy(source_native.c_str(), target_native.c_str(), 0) ? 1 : 0;
+  return Shielded(0, [&]() -> int32_t {
+    VFS_FAIL_IF(!source_path || !target_path || source_root == kInvalidHandle || target_root == kInvalidHandle, Sink(),
+                kMsgParamError, 0);
+    LocalRoot source;
+    LocalRoot target;
+    if (!RootOf(source_root, &source) || !RootOf(target_root, &target) || target.mode == kOpenReadOnly) return 0;
+    const std::string from = Relative(source_path);
+    const std::string given_target = Relative(target_path);
+    if (!Inside(from) || !Inside(given_target)) return 0;
+    const std::string to = ResolveCopyTarget(*this, target_root, from, given_target);
+    if (to.empty() || !Inside(to)) return 0;
+    const std::string source_native = source.directory + ToNative(from);
+    const std::string target_native = target.directory + ToNative(to);
+    if (!IsNativeFile(source_native)) return 0;
+    // Copying a file onto itself would empty it before reading it, and a
+    // move would then delete it.
+    if (SameNativeFile(source_native, target_native)) {
+      VFS_REFUSE_SAME_FILE(Sink(), to.c_str());
+      return 0;
+    }
+    if (!CreateNativeDirectoriesAlong(target_native)) return 0;
+    // A read-only target is overwritten all the same.
+    if (kp_file_attributes(target_native.c_str()) != KP_FILE_ATTR_INVALID)
+      kp_file_set_attributes(target_native.c_str(), KP_FILE_ATTR_ARCHIVE);
+    return kp_file_copy(source_native.c_str(), target_native.c_str(), 0) ? 1 : 0;
+  });
 }
 
 // ---- head info, lookup ----
@@ -295,18 +349,20 @@ int32_t KORVO_CALL CVfsLocalFileSystem::WriteHeadInfo(intptr_t file, uint32_t in
 
 int32_t KORVO_CALL CVfsLocalFileSystem::LocatePath(const char* path) {
   auto guard = GuardCall("LocatePath");
-  if (!path || !initialised_) return kLocateAbsent;
-  // A relative path is first taken as a name under the mounts (as OpenFile
-  // takes it, directories included), then as the platform takes it.
-  const Name name = NameOf(path, 0);
-  if (!name.key.empty() && !kp_path_is_absolute(path)) {
-    for (const auto& candidate : Candidates(kInvalidHandle, name)) {
-      const uint32_t attributes = kp_file_attributes(candidate.second.c_str());
-      if (attributes != KP_FILE_ATTR_INVALID) return static_cast<int32_t>(attributes);
+  return Shielded(kLocateAbsent, [&]() -> int32_t {
+    if (!path || !initialised_) return kLocateAbsent;
+    // A relative path is first taken as a name under the mounts (as OpenFile
+    // takes it, directories included), then as the platform takes it.
+    const Name name = NameOf(path, 0);
+    if (!name.key.empty() && !kp_path_is_absolute(path)) {
+      for (const auto& candidate : Candidates(kInvalidHandle, name)) {
+        const uint32_t attributes = kp_file_attributes(candidate.second.c_str());
+        if (attributes != KP_FILE_ATTR_INVALID) return static_cast<int32_t>(attributes);
+      }
     }
-  }
-  const uint32_t attributes = kp_file_attributes(path);
-  return attributes == KP_FILE_ATTR_INVALID ? kLocateAbsent : static_cast<int32_t>(attributes);
+    const uint32_t attributes = kp_file_attributes(path);
+    return attributes == KP_FILE_ATTR_INVALID ? kLocateAbsent : static_cast<int32_t>(attributes);
+  });
 }
 
 // ---- creation ----

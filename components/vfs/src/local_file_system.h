@@ -14,6 +14,7 @@
 #include "korvo/vfs/error_sink.h"
 #include "korvo/vfs/file_system.h"
 #include "vfs_file_system_base.h"
+#include "vfs_shield.h"
 
 namespace korvo::vfs {
 
@@ -78,6 +79,9 @@ class CVfsLocalFileSystem final : public VfsFileSystemBase<CVfsLocalFileSystem, 
   };
 
   Name NameOf(const char* name, int32_t flags) const;
+  // Whether a relative path stays inside the directory it is joined to;
+  // refused (reported, last error KP_ERROR_BAD_NAME) when not.
+  bool Inside(const std::string& relative) const;
   // The native path of the name under the mount, or "" when the mount's
   // prefix does not begin it. Under the lock.
   std::string PathUnder(const LocalMount& mount, const Name& name) const;

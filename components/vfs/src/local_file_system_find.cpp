@@ -67,15 +67,18 @@ class LocalSearch final : public VfsSearch {
 
 VfsHandle KORVO_CALL CVfsLocalFileSystem::FindFirst(VfsHandle root, const char* start, int32_t recursive) {
   auto guard = GuardCall("FindFirst");
-  VFS_FAIL_IF(!start || root == kInvalidHandle, Sink(), kMsgParamError, kInvalidHandle);
-  std::lock_guard<std::recursive_mutex> hold(lock_);
-  auto found = roots_.find(root);
-  if (!initialised_ || found == roots_.end()) return kInvalidHandle;
-  auto search = std::make_unique<LocalSearch>(found->second.directory);
-  search->root = root;
-  search->recursive = recursive != 0;
-  search->start = SearchStart(start);
-  return StartSearch(std::move(search));
+  return Shielded(kInvalidHandle, [&]() -> VfsHandle {
+    VFS_FAIL_IF(!start || root == kInvalidHandle, Sink(), kMsgParamError, kInvalidHandle);
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    auto found = roots_.find(root);
+    if (!initialised_ || found == roots_.end()) return kInvalidHandle;
+    auto search = std::make_unique<LocalSearch>(found->second.directory);
+    search->root = root;
+    search->recursive = recursive != 0;
+    search->start = SearchStart(start);
+    if (!Inside(search->start)) return kInvalidHandle;
+    return StartSearch(std::move(search));
+  });
 }
 
 }  // namespace korvo::vfs

@@ -33,7 +33,7 @@ std::string ToNative(std::string text) {
 }
 
 std::string NativeDirectory(const char* text) {
-  const std::string given = NormalisePath(text);
+  const std::string given = NormaliseLinePath(text);
   if (given.empty()) return std::string();
   char full[kVfsMaxPath + 1];
   if (!kp_full_path(given.c_str(), full, sizeof full)) return std::string();

@@ -1,9 +1,12 @@
 // pack_file_system_paths.cpp -- the FDT path walk of the pack file system.
 #include "pack_file_system_paths.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "korvo/base/ascii.h"
+#include "korvo/pack/pack_path.h"
+#include "pack_file_system_messages.h"
 #include "vfs_paths.h"
 
 namespace korvo::vfs {
@@ -16,8 +19,18 @@ PackFdtRecord* FindSibling(PackFdtRecord* first, const char* name, size_t length
   return nullptr;
 }
 
-// A GBK lead byte: it and the byte after it form one character.
-bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+// Whether the names of path from pos on may become entries: the whole path
+// is bounded, the names already there are not judged (packs written
+// elsewhere may hold any). Refused: reported, naming the path, and the
+// thread's last error says so.
+bool Creatable(const std::string& path, size_t pos) {
+  const PackNameProblem problem = path.size() > kPackMaxPathLength ? PackNameProblem::kPathTooLong
+                                                             : CheckPackEntryPath(std::string_view(path).substr(pos));
+  if (problem == PackNameProblem::kNone) return true;
+  using packfs::kVfsSource;
+  VFS_REFUSE_NAME(packfs::Sink(), path.c_str(), PackNameProblemText(problem));
+  return false;
+}
 
 }  // namespace
 
@@ -26,7 +39,7 @@ bool EqualPackNames(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < a.size(); ++i) {
     // Both names agree up to here, and no letter is a lead byte, so a
     // character starts at i in both.
-    if (IsLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+    if (IsPackLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
       ++i;
     } else if (AsciiLower(a[i]) != AsciiLower(b[i])) {
@@ -36,11 +49,38 @@ bool EqualPackNames(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+
+bool NamesDirectory(std::string_view path) { return !path.empty() && path.back() == '\\'; }
+
+}  // namespace
+
+bool EqualPackPaths(std::string_view a, std::string_view b) {
+  // Both walked name by name; a trailing separator is a name of its own
+  // kind (a directory), so it must match too.
+  size_t i = 0;
+  size_t j = 0;
+  for (;;) {
+    i = std::min(a.find_first_not_of('\\', i), a.size());
+    j = std::min(b.find_first_not_of('\\', j), b.size());
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size() && NamesDirectory(a) == NamesDirectory(b);
+    const size_t a_end = std::min(a.find('\\', i), a.size());
+    const size_t b_end = std::min(b.find('\\', j), b.size());
+    if (!EqualPackNames(a.substr(i, a_end - i), b.substr(j, b_end - j))) return false;
+    i = a_end;
+    j = b_end;
+  }
+}
+
 PackFdtRecord* WalkPackPath(PackFdt& fdt, const std::string& path, bool create) {
   size_t pos = path.find_first_not_of('\\');
-  if (pos == std::string::npos) return nullptr;
+  if (pos == std::string::npos) {
+    if (create) Creatable(path, 0);  // no name to create: refused as empty
+    return nullptr;
+  }
   PackFdtRecord* parent = nullptr;
   PackFdtRecord* level = fdt.first();
+  bool created = false;
   for (;;) {
     const size_t separator = path.find('\\', pos);
     const bool directory = separator != std::string::npos;
@@ -49,6 +89,10 @@ PackFdtRecord* WalkPackPath(PackFdt& fdt, const std::string& path, bool create) 
     if (match) {
       if (directory ? !match->IsDirectory() : !match->IsFile()) return nullptr;
     } else if (create) {
+      // Before the first entry is added, the rest of the path is checked
+      // whole: a refused name leaves no directory behind.
+      if (!created && !Creatable(path, pos)) return nullptr;
+      created = true;
       match = fdt.Append(parent, path.substr(pos, length), directory ? kPackKindDirectory : kPackKindFile);
       if (!match) return nullptr;
     } else {

@@ -19,6 +19,11 @@ namespace korvo::vfs {
 // its trail byte is never folded. A lead byte at the end stands alone.
 bool EqualPackNames(std::string_view a, std::string_view b);
 
+// Whether two pack paths name one entry: the same names in the same order,
+// compared as EqualPackNames; leading separators and separators in a row
+// count as one, as the walk reads them.
+bool EqualPackPaths(std::string_view a, std::string_view b);
+
 // The record the path names: components followed by a backslash must be
 // directories, a last component without one a file; a path ending in a
 // backslash names its last directory. Names compare as EqualPackNames.

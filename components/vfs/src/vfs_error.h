@@ -11,6 +11,7 @@
 #error "internal header of korvo_vfs: include its public headers instead"
 #endif
 
+#include "korvo/platform/error.h"
 #include "korvo/vfs/error_sink.h"
 
 namespace korvo::vfs {
@@ -32,6 +33,12 @@ constexpr const char* kVfsErrorFormat = "%s(%d) : error %s\n";
   X(kMsgPostLoad, "RWFilter PostLoad error!")                      \
   X(kMsgFileSystemCreate, "vfs inerface create error")             \
   X(kMsgFileSystemInit, "vfs inerface init failed")
+
+// A name refused before anything was made of it; source, line, the name,
+// then the cause.
+constexpr const char* kVfsFmtNameRefused = "%s(%d) : error name [%s] refused: %s\n";
+// A copy or move whose target is its source; source, line, the name.
+constexpr const char* kVfsFmtSameFile = "%s(%d) : error file [%s] is its own target\n";
 
 #define KORVO_VFS_MESSAGE_CONSTANT(name, text) constexpr const char* name = text;
 KORVO_VFS_MESSAGES(KORVO_VFS_MESSAGE_CONSTANT)
@@ -77,6 +84,20 @@ void ReportVfsError(IVfsErrorSink* sink, const char* source, int line, const cha
   do {                                                                                  \
     if (::korvo::vfs::IVfsErrorSink* vfs_sink_ = (sink))                                \
       vfs_sink_->Report((format), kVfsSource, static_cast<int>(__LINE__), __VA_ARGS__); \
+  } while (0)
+// A refusal for a cause the caller should be able to name: reported, then
+// the thread's last error set (after the report, which may touch it).
+//   VFS_REFUSE_NAME(sink, name, cause)   kVfsFmtNameRefused, KP_ERROR_BAD_NAME
+//   VFS_REFUSE_SAME_FILE(sink, name)     kVfsFmtSameFile, KP_ERROR_SAME_FILE
+#define VFS_REFUSE_NAME(sink, name, cause)                   \
+  do {                                                       \
+    VFS_ERROR_F(sink, ::korvo::vfs::kVfsFmtNameRefused, (name), (cause)); \
+    kp_set_last_error(KP_ERROR_BAD_NAME);                    \
+  } while (0)
+#define VFS_REFUSE_SAME_FILE(sink, name)                     \
+  do {                                                       \
+    VFS_ERROR_F(sink, ::korvo::vfs::kVfsFmtSameFile, (name)); \
+    kp_set_last_error(KP_ERROR_SAME_FILE);                   \
   } while (0)
 #define VFS_FAIL_IF(cond, sink, message, result) \
   do {                                           \

@@ -32,6 +32,7 @@
 #include "vfs_parts.h"
 #include "vfs_paths.h"
 #include "vfs_search.h"
+#include "vfs_shield.h"
 
 namespace korvo::vfs {
 
@@ -57,37 +58,41 @@ class VfsFileSystemBase : public TComponentBase<Derived, IVfsFileSystem, kId> {
  public:
   int32_t KORVO_CALL Init(IVfsFileSystemManager* owner) override {
     auto guard = this->GuardCall("Init");
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    if (initialised_) return 0;
-    // With a manager, its side: shared, not owned.
-    if (!parts_.Acquire(owner, Derived::kRules.side, Sink())) {
-      VFS_FAIL_IF(owner, Sink(), kMsgParamError, 0);
-      return 0;
-    }
-    owner_ = owner;
-    if (!self().OnInit()) {
-      ComponentFinalize();
-      return 0;
-    }
-    initialised_ = true;
-    return 1;
+    return Shielded(0, [&]() -> int32_t {
+      std::lock_guard<std::recursive_mutex> hold(lock_);
+      if (initialised_) return 0;
+      // With a manager, its side: shared, not owned.
+      if (!parts_.Acquire(owner, Derived::kRules.side, Sink())) {
+        VFS_FAIL_IF(owner, Sink(), kMsgParamError, 0);
+        return 0;
+      }
+      owner_ = owner;
+      if (!self().OnInit()) {
+        ComponentFinalize();
+        return 0;
+      }
+      initialised_ = true;
+      return 1;
+    });
   }
 
   void KORVO_CALL Destroy() override { this->Release(0); }
 
   void KORVO_CALL ComponentFinalize() override {
-    VfsParts parts;
-    {
-      std::lock_guard<std::recursive_mutex> hold(lock_);
-      self().OnFinalize();
-      searches_.EndAll(parts_.allocator);
-      filters_.Clear();
-      std::swap(parts, parts_);
-      owner_ = nullptr;
-      initialised_ = false;
-    }
-    // Given back outside the lock.
-    parts.Release();
+    Shielded([&] {
+      VfsParts parts;
+      {
+        std::lock_guard<std::recursive_mutex> hold(lock_);
+        self().OnFinalize();
+        searches_.EndAll(parts_.allocator);
+        filters_.Clear();
+        std::swap(parts, parts_);
+        owner_ = nullptr;
+        initialised_ = false;
+      }
+      // Given back outside the lock.
+      parts.Release();
+    });
   }
 
   // Slots 10, 11. Read by every name operation without the lock.
@@ -117,18 +122,22 @@ class VfsFileSystemBase : public TComponentBase<Derived, IVfsFileSystem, kId> {
   // Slots 28 to 32: the searches FindFirst started.
   int32_t KORVO_CALL FindNext(VfsHandle find) override {
     auto guard = this->GuardCall("FindNext");
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    VfsSearch* search = searches_.Find(find);
-    if (!search) {
-      if (Derived::kRules.unknown_search_message) VFS_ERROR(Sink(), Derived::kRules.unknown_search_message);
-      return 0;
-    }
-    return search->Advance() ? 1 : 0;
+    return Shielded(0, [&]() -> int32_t {
+      std::lock_guard<std::recursive_mutex> hold(lock_);
+      VfsSearch* search = searches_.Find(find);
+      if (!search) {
+        if (Derived::kRules.unknown_search_message) VFS_ERROR(Sink(), Derived::kRules.unknown_search_message);
+        return 0;
+      }
+      return search->Advance() ? 1 : 0;
+    });
   }
   int32_t KORVO_CALL FindClose(VfsHandle find) override {
     auto guard = this->GuardCall("FindClose");
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    return searches_.End(find, parts_.allocator) ? 1 : 0;
+    return Shielded(0, [&]() -> int32_t {
+      std::lock_guard<std::recursive_mutex> hold(lock_);
+      return searches_.End(find, parts_.allocator) ? 1 : 0;
+    });
   }
   VfsHandle KORVO_CALL GetFindPack(VfsHandle find) override {
     auto guard = this->GuardCall("GetFindPack");
@@ -152,17 +161,21 @@ class VfsFileSystemBase : public TComponentBase<Derived, IVfsFileSystem, kId> {
   // Slots 34, 35.
   int32_t KORVO_CALL RegisterFilter(const char* extension, IRWFilter* filter) override {
     auto guard = this->GuardCall("RegisterFilter");
-    VFS_FAIL_IF(!extension, Sink(), kMsgParamError, 0);
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    if (!initialised_) return 0;
-    filters_.Register(extension, filter);
-    return 1;
+    return Shielded(0, [&]() -> int32_t {
+      VFS_FAIL_IF(!extension, Sink(), kMsgParamError, 0);
+      std::lock_guard<std::recursive_mutex> hold(lock_);
+      if (!initialised_) return 0;
+      filters_.Register(extension, filter);
+      return 1;
+    });
   }
   IRWFilter* KORVO_CALL GetFilter(const char* path) override {
     auto guard = this->GuardCall("GetFilter");
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    if (!initialised_) return nullptr;
-    return filters_.For(path, Derived::kRules.reserved_extensions_use_default);
+    return Shielded(nullptr, [&]() -> IRWFilter* {
+      std::lock_guard<std::recursive_mutex> hold(lock_);
+      if (!initialised_) return nullptr;
+      return filters_.For(path, Derived::kRules.reserved_extensions_use_default);
+    });
   }
 
   // Slots 36, 37.

@@ -3,18 +3,44 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "korvo/vfs/file_system.h"
 
 namespace korvo::vfs {
 
-std::string NormalisePath(const char* text) {
+namespace {
+
+std::string Normalised(std::string out) {
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  std::replace(out.begin(), out.end(), '/', '\\');
+  return out;
+}
+
+}  // namespace
+
+std::string NormalisePath(const char* text) { return text ? Normalised(text) : std::string(); }
+
+std::string NormaliseLinePath(const char* text) {
   if (!text) return std::string();
   std::string out(text, strcspn(text, "\t\n\r"));
   while (!out.empty() && out.back() == ' ') out.pop_back();
   if (out.size() > kVfsMaxPath) out.resize(kVfsMaxPath);
-  std::replace(out.begin(), out.end(), '/', '\\');
-  return out;
+  return Normalised(std::move(out));
+}
+
+bool StaysInside(const std::string& path) {
+  // A drive letter first ("c:", "c:\\x", "c:x"), once leading separators go.
+  const size_t first = path.find_first_not_of('\\');
+  if (first != std::string::npos && path.size() - first >= 2 && path[first + 1] == ':' &&
+      AsciiLower(path[first]) >= 'a' && AsciiLower(path[first]) <= 'z')
+    return false;
+  for (size_t start = 0;;) {
+    const size_t end = path.find('\\', start);
+    if (path.compare(start, end == std::string::npos ? std::string::npos : end - start, "..") == 0) return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
 }
 
 std::string PathExtension(const std::string& path) {

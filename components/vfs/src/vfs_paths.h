@@ -22,11 +22,23 @@ namespace korvo::vfs {
 // Longest path text, in characters.
 constexpr size_t kVfsMaxPath = 259;
 
-// A path as every operation takes it: cut at its first tab, line feed or
-// carriage return, trailing blanks dropped, at most kVfsMaxPath
-// characters, slashes turned to backslashes. Leading blanks are kept (they
-// may belong to a name). "" for null.
+// A path as the operations on a root take it: trailing blanks dropped,
+// slashes turned to backslashes, nothing else changed. Leading blanks are
+// kept (they may belong to a name). Nothing is cut: a name that may not be
+// created is refused where it would be, not shortened into another. ""
+// for null.
 std::string NormalisePath(const char* text);
+
+// A path as a line of text gives it, for finding what exists by name and
+// for host paths: cut at its first tab, line feed or carriage return, at
+// most kVfsMaxPath characters, then as NormalisePath. Never used for a
+// name about to be created.
+std::string NormaliseLinePath(const char* text);
+
+// Whether the path (normalised) stays inside the directory it is joined
+// to: no component is "..", and it names no drive ("c:", "c:x"). Leading
+// backslashes are dropped before a join, so they do not make it absolute.
+bool StaysInside(const std::string& path);
 
 // The text as names are keyed: as it is when keep_case, else folded.
 inline std::string CaseKey(bool keep_case, std::string text) {
