@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "file_system_fixture.h"
+#include "korvo/platform/error.h"
 #include "korvo/platform/file.h"
 #include "korvo/vfs/file_system.h"
 #include "korvo/vfs/owned.h"
@@ -190,14 +193,6 @@ TEST_F(LocalFsTest, UnmountAllLeavesNothingToOpen) {
   EXPECT_EQ(Opened("x.txt"), "<none>");
 }
 
-TEST_F(LocalFsTest, NamesClimbingOutOfAMountAreTheCallersBusiness) {
-  dir_.Write("outside.txt", "outside");
-  dir_.Write("m/in.txt", "in");
-  ASSERT_NE(fs_->MountPack((dir_ / "m").c_str(), ""), kInvalidHandle);
-  EXPECT_EQ(Opened("..\\outside.txt"), "outside");
-  EXPECT_EQ(Opened("..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\nowhere\\x"), "<none>");
-}
-
 TEST_F(LocalFsTest, LocatePathGivesThePlatformAttributes) {
   const std::string file = dir_.Write("m/x.txt", "x");
   ASSERT_NE(fs_->MountPack((dir_ / "m").c_str(), "pre"), kInvalidHandle);
@@ -307,13 +302,97 @@ TEST_F(LocalFsTest, CopyFileOntoItselfLeavesItWhole) {
   EXPECT_EQ(ReadFile(dir_ / "d/s.txt"), "must survive");
 }
 
-TEST_F(LocalFsTest, RootPathsClimbingOutAreTheCallersBusiness) {
-  dir_.Write("outside.txt", "outside");
+// ---- names that would leave their directory ----
+
+// Every file and directory under the folder with its content, but for
+// those under skip: what an operation must not have touched.
+std::map<std::string, std::string> Snapshot(const std::string& folder, const std::string& skip) {
+  std::map<std::string, std::string> seen;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    if (path.compare(0, skip.size(), skip) == 0) continue;
+    seen[path] = entry.is_regular_file() ? ReadFile(path) : "<dir>";
+  }
+  return seen;
+}
+
+struct EscapeCase {
+  const char* label;
+  const char* name;  // relative to the root r (or the mount m)
+};
+
+// Names that reach outside.txt, outdir\ or the folder itself from r\ or
+// m\, or a drive.
+const EscapeCase kEscapes[] = {
+    {"parent file", "..\\outside.txt"},
+    {"down then up past the top", "in\\..\\..\\outside.txt"},
+    {"slashes", "../outside.txt"},
+    {"leading backslash", "\\..\\outside.txt"},
+    {"parent itself", ".."},
+    {"parent as a directory", "..\\"},
+    {"into a sibling", "..\\outdir\\o.txt"},
+    {"far above", "..\\..\\..\\..\\..\\..\\..\\..\\etc\\hostname"},
+    {"drive", "c:\\outside.txt"},
+};
+
+class LocalFsEscape : public LocalFsTest, public ::testing::WithParamInterface<EscapeCase> {
+ protected:
+  void SetUp() override {
+    LocalFsTest::SetUp();
+    dir_.Write("outside.txt", "outside");
+    dir_.Write("outdir/o.txt", "o");
+    dir_.Write("r/in/s.txt", "s");
+    dir_.Write("m/in.txt", "m");
+    root_ = Root(dir_ / "r", kOpenExisting);
+    ASSERT_NE(fs_->MountPack((dir_ / "m").c_str(), ""), kInvalidHandle);
+    before_ = Snapshot(dir_.path(), dir_ / "r");
+    kp_set_last_error(0);
+  }
+  // The call failed for the name, said so, and touched nothing outside r.
+  void ExpectRefused(bool failed, const char* operation) {
+    EXPECT_TRUE(failed) << operation;
+    EXPECT_EQ(kp_last_error(), KP_ERROR_BAD_NAME) << operation;
+    EXPECT_TRUE(ReportedContains("] refused: outside its directory")) << operation;
+    EXPECT_EQ(Snapshot(dir_.path(), dir_ / "r"), before_) << operation;
+    sink_.lines.clear();
+    kp_set_last_error(0);
+  }
+  VfsHandle root_ = kInvalidHandle;
+  std::map<std::string, std::string> before_;
+};
+
+TEST_P(LocalFsEscape, NoOperationReachesOutsideItsRootOrMount) {
+  const std::string name = GetParam().name;
+  const char* n = name.c_str();
+  ExpectRefused(Read(root_, name) == "<null>", "ReadFile");
+  ExpectRefused(Write(root_, name, "overwritten") == 0, "WriteFile");
+  ExpectRefused(fs_->GetAttributes(root_, n) == kAttrAbsent, "GetAttributes");
+  ExpectRefused(fs_->DeleteFile(root_, n) == 0, "DeleteFile");
+  ExpectRefused(fs_->DeleteDir(root_, n) == 0, "DeleteDir");
+  ExpectRefused(fs_->CreatePath(root_, (name + "\\made\\").c_str()) == 0, "CreatePath");
+  ExpectRefused(fs_->FindFirst(root_, n, 1) == kInvalidHandle, "FindFirst");
+  ExpectRefused(fs_->CopyFile(root_, n, root_, "copied.txt") == 0, "CopyFile from");
+  ExpectRefused(fs_->CopyFile(root_, "in\\s.txt", root_, n) == 0, "CopyFile onto");
+  ExpectRefused(Opened(name) == "<none>", "OpenFile under a mount");
+  EXPECT_FALSE(fs::exists(dir_ / "r/copied.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, LocalFsEscape, ::testing::ValuesIn(kEscapes),
+                         [](const ::testing::TestParamInfo<EscapeCase>& info) {
+                           std::string label = info.param.label;
+                           for (char& ch : label)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return label;
+                         });
+
+TEST_F(LocalFsTest, NamesWithDotsThatStayInsideAreTaken) {
   fs::create_directories(dir_ / "r");
   const VfsHandle root = Root(dir_ / "r", kOpenExisting);
-  EXPECT_EQ(Read(root, "..\\outside.txt"), "outside");
-  EXPECT_EQ(fs_->GetAttributes(root, "..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\.."), kAttrDirectory);
-  EXPECT_EQ(Read(root, "..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\no\\such\\file"), "<null>");
+  for (const char* name : {"..name.txt", "a..b.txt", "sub\\.\\x.txt", "...", "sub\\..x\\y.txt"}) {
+    EXPECT_EQ(Write(root, name, name), 1) << name;
+    EXPECT_EQ(Read(root, name), name);
+  }
+  EXPECT_EQ(ReadFile(dir_ / "r/sub/x.txt"), "sub\\.\\x.txt");
 }
 
 // ---- searches ----

@@ -2,8 +2,6 @@
 #include "file_system_manager.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "buffer_cache.h"
 #include "file_mapper.h"
@@ -105,7 +103,6 @@ void CFileSystemManager::ReleaseParts() {
   allocator_.reset();
   owners_.clear();
   mounts_.clear();
-  root_paths_.clear();
   initialised_ = false;
 }
 
@@ -139,7 +136,6 @@ void CFileSystemManager::Forget(IVfsFileSystem* fs) {
   for (auto it = owners_.begin(); it != owners_.end();) {
     if (it->second == fs) {
       mounts_.erase(it->first);
-      root_paths_.erase(it->first);
       it = owners_.erase(it);
     } else {
       ++it;
@@ -374,10 +370,7 @@ VfsHandle KORVO_CALL CFileSystemManager::OpenRoot(const char* path, int32_t mode
     } else if ((fs = ForExtensionOf(native)) != nullptr) {
       root = fs->OpenPack(native.c_str(), mode);
     }
-    if (root != kInvalidHandle) {
-      owners_[root] = fs;
-      root_paths_[root] = native;
-    }
+    if (root != kInvalidHandle) owners_[root] = fs;
     return root;
   });
 }
@@ -389,23 +382,13 @@ int32_t KORVO_CALL CFileSystemManager::CloseRoot(VfsHandle root) {
     IVfsFileSystem* fs = Owner(root);
     if (!fs || mounts_.count(root) || !fs->ClosePack(root)) return 0;
     owners_.erase(root);
-    root_paths_.erase(root);
     return 1;
   });
 }
 
-bool CFileSystemManager::SameRoot(VfsHandle a, VfsHandle b) const {
-  if (a == b) return true;
-  auto first = root_paths_.find(a);
-  auto second = root_paths_.find(b);
-  if (first == root_paths_.end() || second == root_paths_.end()) return false;
-  std::error_code ec;
-  return first->second == second->second || std::filesystem::equivalent(first->second, second->second, ec);
-}
-
 bool CFileSystemManager::CopiesOntoItself(IVfsFileSystem* fs, VfsHandle source_root, const std::string& source_path,
                                           VfsHandle target_root, const std::string& target_path) {
-  if (fs == local_fs_.get() || !SameRoot(source_root, target_root)) return false;
+  if (fs == local_fs_.get() || source_root != target_root) return false;
   const std::string target = ResolveCopyTarget(*fs, target_root, source_path, target_path);
   return EqualPackPaths(source_path, target);
 }

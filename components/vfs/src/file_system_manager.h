@@ -90,12 +90,11 @@ class CFileSystemManager final
   VfsHandle LocalPass(const std::string& name, const std::string& key, int32_t flags);
   void Forget(IVfsFileSystem* fs);
   void ReleaseParts();
-  // Whether two roots of one file system are one storage: the same handle,
-  // or the same native file or directory reached through two handles.
-  bool SameRoot(VfsHandle a, VfsHandle b) const;
   // Whether a copy within fs (not the local file system, which compares
-  // the native paths itself) would land on its own source: the same
-  // storage, and the same names as packs compare them.
+  // the native paths itself) would land on its own source: the same root,
+  // and the same names as packs compare them. Two handles are never one
+  // pack: a pack open for writing is not shared, so a second handle on it
+  // cannot be had while the first is open.
   bool CopiesOntoItself(IVfsFileSystem* fs, VfsHandle source_root, const std::string& source_path,
                         VfsHandle target_root, const std::string& target_path);
   int32_t CopyAcross(IVfsFileSystem* source_fs, VfsHandle source_root, const std::string& source_path,
@@ -118,7 +117,6 @@ class CFileSystemManager final
   std::vector<IVfsFileSystem*> file_systems_;          // each registered once
   std::unordered_map<VfsHandle, IVfsFileSystem*> owners_;
   std::set<VfsHandle> mounts_;
-  std::map<VfsHandle, std::string> root_paths_;  // native path of each root OpenRoot opened
   std::atomic<int32_t> keep_case_{1};
   std::atomic<int32_t> pack_first_{0};
   bool initialised_ = false;

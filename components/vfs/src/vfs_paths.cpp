@@ -70,10 +70,11 @@ std::string ResolveTargetPath(int32_t attributes, const std::string& source, con
       result += (slash == std::string::npos || slash + 1 == source.size()) ? source : source.substr(slash + 1);
     }
   }
-  const char* blanks = " \t\n\r";
-  const size_t first = result.find_first_not_of(blanks);
+  // Blanks only: a tab or line end is part of the name, refused where it
+  // would be created rather than cut away here.
+  const size_t first = result.find_first_not_of(' ');
   if (first == std::string::npos) return std::string();
-  return result.substr(first, result.find_last_not_of(blanks) - first + 1);
+  return result.substr(first, result.find_last_not_of(' ') - first + 1);
 }
 
 }  // namespace korvo::vfs
