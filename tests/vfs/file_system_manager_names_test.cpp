@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -94,13 +93,7 @@ TEST_P(ManagerSameFile, CopyAndMoveOntoTheSourceAreRefusedAndDeleteNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ManagerSameFile, ::testing::ValuesIn(kSameFileCases),
-                         [](const ::testing::TestParamInfo<SameFileCase>& info) {
-                           std::string label = info.param.label;
-                           for (char& ch : label)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return label;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ManagerSameFile, ::testing::ValuesIn(kSameFileCases), RowLabel());
 
 // Two handles on one pack would each store their own table; a pack open
 // for writing is not shared, so the second is never had and no copy can

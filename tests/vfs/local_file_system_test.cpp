@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -377,13 +376,7 @@ TEST_P(LocalFsEscape, NoOperationReachesOutsideItsRootOrMount) {
   EXPECT_FALSE(fs::exists(dir_ / "r/copied.txt"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, LocalFsEscape, ::testing::ValuesIn(kEscapes),
-                         [](const ::testing::TestParamInfo<EscapeCase>& info) {
-                           std::string label = info.param.label;
-                           for (char& ch : label)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return label;
-                         });
+INSTANTIATE_TEST_SUITE_P(Names, LocalFsEscape, ::testing::ValuesIn(kEscapes), RowLabel());
 
 TEST_F(LocalFsTest, NamesWithDotsThatStayInsideAreTaken) {
   fs::create_directories(dir_ / "r");

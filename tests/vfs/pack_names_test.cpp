@@ -5,7 +5,6 @@
 // Packs written elsewhere may hold any name, and those stay readable.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -133,13 +132,7 @@ TEST_P(PackNamesTest, WriteCreatePathAndCopyTakeANameWholeOrRefuseIt) {
   EXPECT_EQ(fs_->ClosePack(again), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PackNamesTest, ::testing::ValuesIn(kNames),
-                         [](const ::testing::TestParamInfo<NameCase>& info) {
-                           std::string label = info.param.label;
-                           for (char& ch : label)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return label;
-                         });
+INSTANTIATE_TEST_SUITE_P(Names, PackNamesTest, ::testing::ValuesIn(kNames), RowLabel());
 
 // The format library's own answer, for what the walk cannot reach: a name
 // longer than its field fits in no path, and the cause of each refusal.

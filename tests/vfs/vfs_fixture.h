@@ -2,6 +2,9 @@
 #ifndef KORVO_TESTS_VFS_VFS_FIXTURE_H
 #define KORVO_TESTS_VFS_VFS_FIXTURE_H
 
+#include <gtest/gtest.h>
+
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -46,6 +49,18 @@ inline std::vector<std::string> Shapes(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) out.push_back(Shape(line));
   return out;
 }
+
+// The name of a table row's test: the row's label, every character but a
+// letter or digit made '_'.
+struct RowLabel {
+  template <class Row>
+  std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
+    std::string label = info.param.label;
+    for (char& c : label)
+      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return label;
+  }
+};
 
 class VfsTest : public RuntimeTest {
  protected:

@@ -1,7 +1,6 @@
 // vfs_shield_test.cpp -- no exception leaves a VFS interface method: it fails with a result and a last error instead.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <ios>
@@ -160,13 +159,7 @@ TEST_P(ManagerShield, AnExceptionBelowBecomesAFailedCall) {
   ExpectFailed((manager_->UnmountAll(), true), "UnmountAll");
 }
 
-INSTANTIATE_TEST_SUITE_P(Thrown, ManagerShield, ::testing::ValuesIn(kThrown),
-                         [](const ::testing::TestParamInfo<Thrown>& info) {
-                           std::string label = info.param.label;
-                           for (char& ch : label)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return label;
-                         });
+INSTANTIATE_TEST_SUITE_P(Thrown, ManagerShield, ::testing::ValuesIn(kThrown), RowLabel());
 
 }  // namespace
 }  // namespace korvo_test

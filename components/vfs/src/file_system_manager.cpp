@@ -425,7 +425,7 @@ int32_t KORVO_CALL CFileSystemManager::CopyFile(VfsHandle source_root, const cha
     // A copy onto itself would rewrite the file at best; a move would then
     // delete it.
     if (source_fs == target_fs && CopiesOntoItself(source_fs, source_root, from, target_root, to)) {
-      VFS_REFUSE_SAME_FILE(Sink(), to.c_str());
+      VFS_REFUSE(Sink(), KP_ERROR_SAME_FILE, kVfsFmtSameFile, to.c_str());
       return 0;
     }
     if (source_fs == target_fs) return source_fs->CopyFile(source_root, source_path, target_root, target_path) ? 1 : 0;

@@ -37,8 +37,8 @@ int32_t Kind(uint32_t attributes) {
   return (attributes & KP_FILE_ATTR_DIRECTORY) ? kAttrDirectory : kAttrFile;
 }
 
-// The path with "." and ".." folded, for telling whether two paths name the same
-// file; the path itself when it cannot be folded.
+// The path with "." and ".." folded, for telling whether two paths name
+// the same file; the path itself when it cannot be folded.
 std::string Folded(const std::string& path) {
   std::vector<char> full(path.size() + 2);
   return kp_full_path(path.c_str(), full.data(), full.size()) ? std::string(full.data()) : path;
@@ -75,7 +75,7 @@ CVfsLocalFileSystem::Name CVfsLocalFileSystem::NameOf(const char* name, int32_t 
 
 bool CVfsLocalFileSystem::Inside(const std::string& relative) const {
   if (StaysInside(relative)) return true;
-  VFS_REFUSE_NAME(Sink(), relative.c_str(), "outside its directory");
+  VFS_REFUSE(Sink(), KP_ERROR_BAD_NAME, kVfsFmtNameRefused, relative.c_str(), "outside its directory");
   return false;
 }
 
@@ -314,7 +314,7 @@ int32_t KORVO_CALL CVfsLocalFileSystem::CopyFile(VfsHandle source_root, const ch
     // Copying a file onto itself would empty it before reading it, and a
     // move would then delete it.
     if (SameNativeFile(source_native, target_native)) {
-      VFS_REFUSE_SAME_FILE(Sink(), to.c_str());
+      VFS_REFUSE(Sink(), KP_ERROR_SAME_FILE, kVfsFmtSameFile, to.c_str());
       return 0;
     }
     if (!CreateNativeDirectoriesAlong(target_native)) return 0;

@@ -28,7 +28,7 @@ bool Creatable(const std::string& path, size_t pos) {
                                                              : CheckPackEntryPath(std::string_view(path).substr(pos));
   if (problem == PackNameProblem::kNone) return true;
   using packfs::kVfsSource;
-  VFS_REFUSE_NAME(packfs::Sink(), path.c_str(), PackNameProblemText(problem));
+  VFS_REFUSE(packfs::Sink(), KP_ERROR_BAD_NAME, kVfsFmtNameRefused, path.c_str(), PackNameProblemText(problem));
   return false;
 }
 

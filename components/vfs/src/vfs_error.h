@@ -85,19 +85,14 @@ void ReportVfsError(IVfsErrorSink* sink, const char* source, int line, const cha
     if (::korvo::vfs::IVfsErrorSink* vfs_sink_ = (sink))                                \
       vfs_sink_->Report((format), kVfsSource, static_cast<int>(__LINE__), __VA_ARGS__); \
   } while (0)
-// A refusal for a cause the caller should be able to name: reported, then
-// the thread's last error set (after the report, which may touch it).
-//   VFS_REFUSE_NAME(sink, name, cause)   kVfsFmtNameRefused, KP_ERROR_BAD_NAME
-//   VFS_REFUSE_SAME_FILE(sink, name)     kVfsFmtSameFile, KP_ERROR_SAME_FILE
-#define VFS_REFUSE_NAME(sink, name, cause)                   \
-  do {                                                       \
-    VFS_ERROR_F(sink, ::korvo::vfs::kVfsFmtNameRefused, (name), (cause)); \
-    kp_set_last_error(KP_ERROR_BAD_NAME);                    \
-  } while (0)
-#define VFS_REFUSE_SAME_FILE(sink, name)                     \
-  do {                                                       \
-    VFS_ERROR_F(sink, ::korvo::vfs::kVfsFmtSameFile, (name)); \
-    kp_set_last_error(KP_ERROR_SAME_FILE);                   \
+// A failure whose cause the caller should be able to name: reported as
+// VFS_ERROR_F, then the thread's last error set to code (after the
+// report, which may touch it).
+//   VFS_REFUSE(sink, code, format, args...)
+#define VFS_REFUSE(sink, code, format, ...)   \
+  do {                                        \
+    VFS_ERROR_F(sink, format, __VA_ARGS__);   \
+    kp_set_last_error(code);                  \
   } while (0)
 #define VFS_FAIL_IF(cond, sink, message, result) \
   do {                                           \
