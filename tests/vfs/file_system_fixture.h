@@ -102,12 +102,6 @@ class FileSystemTest : public VfsTest {
     }
     return true;
   }
-  bool ReportedContains(const std::string& text) const {
-    for (const auto& line : sink_.lines)
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-
   TempDir dir_;
   Owned<IVfsFileSystem> fs_;
 };

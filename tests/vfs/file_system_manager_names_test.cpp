@@ -1,7 +1,6 @@
 // file_system_manager_names_test.cpp -- the manager (260) refuses a copy or move onto its own source, and names that leave a directory root.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -73,9 +72,7 @@ TEST_P(ManagerSameFile, CopyAndMoveOntoTheSourceAreRefusedAndDeleteNothing) {
     if (c.refused) {
       EXPECT_EQ(done, 0);
       EXPECT_EQ(kp_last_error(), KP_ERROR_SAME_FILE);
-      EXPECT_TRUE(std::any_of(sink_.lines.begin(), sink_.lines.end(),
-                              [](const std::string& line) { return line.find("] is its own target") != std::string::npos; }))
-          << ::testing::PrintToString(sink_.lines);
+      EXPECT_TRUE(ReportedContains("] is its own target")) << ::testing::PrintToString(sink_.lines);
     } else {
       EXPECT_EQ(done, 1);
     }

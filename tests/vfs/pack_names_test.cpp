@@ -178,7 +178,8 @@ TEST_F(PackForeignNamesTest, OddNamesAlreadyInAPackStayReachable) {
   // The table is stored plain here: the names are patched in place, as a
   // writer that allows them would have stored them.
   std::string bytes = Bytes(path);
-  for (const auto& [from, to] : {std::pair<std::string, std::string>{"oddXname", "odd:name"}, {"tabXname", "tab\tname"}}) {
+  const std::pair<std::string, std::string> patches[] = {{"oddXname", "odd:name"}, {"tabXname", "tab\tname"}};
+  for (const auto& [from, to] : patches) {
     const size_t at = bytes.find(from);
     ASSERT_NE(at, std::string::npos) << from;
     bytes.replace(at, from.size(), to);

@@ -84,6 +84,12 @@ class VfsTest : public RuntimeTest {
   }
 
   std::vector<std::string> Reported() const { return Shapes(sink_.lines); }
+  // Whether some reported line holds the text.
+  bool ReportedContains(const std::string& text) const {
+    for (const auto& line : sink_.lines)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  }
 
   CaptureSink sink_;
 };

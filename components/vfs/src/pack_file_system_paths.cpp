@@ -19,13 +19,15 @@ PackFdtRecord* FindSibling(PackFdtRecord* first, const char* name, size_t length
   return nullptr;
 }
 
+bool NamesDirectory(std::string_view path) { return !path.empty() && path.back() == '\\'; }
+
 // Whether the names of path from pos on may become entries: the whole path
 // is bounded, the names already there are not judged (packs written
 // elsewhere may hold any). Refused: reported, naming the path, and the
 // thread's last error says so.
 bool Creatable(const std::string& path, size_t pos) {
-  const PackNameProblem problem = path.size() > kPackMaxPathLength ? PackNameProblem::kPathTooLong
-                                                             : CheckPackEntryPath(std::string_view(path).substr(pos));
+  PackNameProblem problem = PackNameProblem::kPathTooLong;
+  if (path.size() <= kPackMaxPathLength) problem = CheckPackEntryPath(std::string_view(path).substr(pos));
   if (problem == PackNameProblem::kNone) return true;
   using packfs::kVfsSource;
   VFS_REFUSE(packfs::Sink(), KP_ERROR_BAD_NAME, kVfsFmtNameRefused, path.c_str(), PackNameProblemText(problem));
@@ -49,12 +51,6 @@ bool EqualPackNames(std::string_view a, std::string_view b) {
   return true;
 }
 
-namespace {
-
-bool NamesDirectory(std::string_view path) { return !path.empty() && path.back() == '\\'; }
-
-}  // namespace
-
 bool EqualPackPaths(std::string_view a, std::string_view b) {
   // Both walked name by name; a trailing separator is a name of its own
   // kind (a directory), so it must match too.
@@ -63,7 +59,8 @@ bool EqualPackPaths(std::string_view a, std::string_view b) {
   for (;;) {
     i = std::min(a.find_first_not_of('\\', i), a.size());
     j = std::min(b.find_first_not_of('\\', j), b.size());
-    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size() && NamesDirectory(a) == NamesDirectory(b);
+    if (i == a.size() || j == b.size())
+      return i == a.size() && j == b.size() && NamesDirectory(a) == NamesDirectory(b);
     const size_t a_end = std::min(a.find('\\', i), a.size());
     const size_t b_end = std::min(b.find('\\', j), b.size());
     if (!EqualPackNames(a.substr(i, a_end - i), b.substr(j, b_end - j))) return false;
