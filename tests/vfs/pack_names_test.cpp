@@ -14,6 +14,7 @@
 #include "korvo/pack/pack_path.h"
 #include "korvo/platform/error.h"
 #include "korvo/vfs/file_system.h"
+#include "pack_file_system_paths.h"
 #include "vfs_paths.h"
 
 namespace korvo_test {
@@ -163,6 +164,37 @@ TEST(PackEntryNameCheck, NamesEachProblem) {
     const PackNameProblem got = row.whole_path ? CheckPackEntryPath(row.text) : CheckPackEntryName(row.text);
     EXPECT_EQ(got, row.expected) << ::testing::PrintToString(row.text) << (row.whole_path ? " as a path" : "");
   }
+}
+
+// The walk tells its caller why it refused, so that the caller's own
+// failure keeps the cause; it adds nothing, even under an existing
+// directory, and a name already in the table is walked whatever it is.
+TEST(PackPathWalk, ARefusalAddsNothingAndSaysWhy) {
+  korvo::vfs::PackFdt fdt;
+  ASSERT_NE(fdt.Append(nullptr, "d", korvo::vfs::kPackKindDirectory), nullptr);
+  ASSERT_NE(fdt.Append(fdt.first(), "odd:name", korvo::vfs::kPackKindFile), nullptr);
+  const struct {
+    std::string path;
+    PackNameProblem expected;
+  } rows[] = {
+      {"d\\new\\a|b.txt", PackNameProblem::kReservedCharacter},
+      {"d\\..\\x", PackNameProblem::kDotName},
+      {"\\", PackNameProblem::kEmpty},
+      {"d\\" + std::string(258, 'n'), PackNameProblem::kPathTooLong},
+  };
+  for (const auto& row : rows) {
+    PackNameProblem problem = PackNameProblem::kNone;
+    kp_set_last_error(0);
+    EXPECT_EQ(korvo::vfs::WalkPackPath(fdt, row.path, true, &problem), nullptr) << row.path;
+    EXPECT_EQ(problem, row.expected) << row.path;
+    EXPECT_EQ(kp_last_error(), KP_ERROR_BAD_NAME) << row.path;
+    EXPECT_EQ(fdt.size(), 2u) << row.path;
+  }
+  PackNameProblem problem = PackNameProblem::kDotName;
+  EXPECT_NE(korvo::vfs::WalkPackPath(fdt, "D\\ODD:NAME", true, &problem), nullptr);
+  EXPECT_EQ(problem, PackNameProblem::kNone);
+  EXPECT_NE(korvo::vfs::WalkPackPath(fdt, "d\\new.txt", true), nullptr);
+  EXPECT_EQ(fdt.size(), 3u);
 }
 
 // Names another writer stored are read, overwritten and deleted as they

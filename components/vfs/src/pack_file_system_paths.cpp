@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "korvo/base/ascii.h"
-#include "korvo/pack/pack_path.h"
 #include "pack_file_system_messages.h"
 #include "vfs_paths.h"
 
@@ -21,17 +20,17 @@ PackFdtRecord* FindSibling(PackFdtRecord* first, const char* name, size_t length
 
 bool NamesDirectory(std::string_view path) { return !path.empty() && path.back() == '\\'; }
 
-// Whether the names of path from pos on may become entries: the whole path
-// is bounded, the names already there are not judged (packs written
-// elsewhere may hold any). Refused: reported, naming the path, and the
-// thread's last error says so.
-bool Creatable(const std::string& path, size_t pos) {
+// What keeps the names of path from pos on from becoming entries: the
+// whole path is bounded, the names already there are not judged (packs
+// written elsewhere may hold any). A problem is reported, naming the path,
+// and left as the thread's last error.
+PackNameProblem Uncreatable(const std::string& path, size_t pos) {
   PackNameProblem problem = PackNameProblem::kPathTooLong;
   if (path.size() <= kPackMaxPathLength) problem = CheckPackEntryPath(std::string_view(path).substr(pos));
-  if (problem == PackNameProblem::kNone) return true;
+  if (problem == PackNameProblem::kNone) return problem;
   using packfs::kVfsSource;
   VFS_REFUSE(packfs::Sink(), KP_ERROR_BAD_NAME, kVfsFmtNameRefused, path.c_str(), PackNameProblemText(problem));
-  return false;
+  return problem;
 }
 
 }  // namespace
@@ -69,10 +68,13 @@ bool EqualPackPaths(std::string_view a, std::string_view b) {
   }
 }
 
-PackFdtRecord* WalkPackPath(PackFdt& fdt, const std::string& path, bool create) {
+PackFdtRecord* WalkPackPath(PackFdt& fdt, const std::string& path, bool create, PackNameProblem* refused) {
+  PackNameProblem unused = PackNameProblem::kNone;
+  PackNameProblem& problem = refused ? *refused : unused;
+  problem = PackNameProblem::kNone;
   size_t pos = path.find_first_not_of('\\');
   if (pos == std::string::npos) {
-    if (create) Creatable(path, 0);  // no name to create: refused as empty
+    if (create) problem = Uncreatable(path, 0);  // no name to create: refused as empty
     return nullptr;
   }
   PackFdtRecord* parent = nullptr;
@@ -88,7 +90,7 @@ PackFdtRecord* WalkPackPath(PackFdt& fdt, const std::string& path, bool create) 
     } else if (create) {
       // Before the first entry is added, the rest of the path is checked
       // whole: a refused name leaves no directory behind.
-      if (!created && !Creatable(path, pos)) return nullptr;
+      if (!created && (problem = Uncreatable(path, pos)) != PackNameProblem::kNone) return nullptr;
       created = true;
       match = fdt.Append(parent, path.substr(pos, length), directory ? kPackKindDirectory : kPackKindFile);
       if (!match) return nullptr;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "korvo/pack/fdt.h"
+#include "korvo/pack/pack_path.h"
 
 namespace korvo::vfs {
 
@@ -27,9 +28,12 @@ bool EqualPackPaths(std::string_view a, std::string_view b);
 // The record the path names: components followed by a backslash must be
 // directories, a last component without one a file; a path ending in a
 // backslash names its last directory. Names compare as EqualPackNames.
-// With create, missing entries are appended to the table on the way. Null
-// when the path names nothing (or the entry cannot be created).
-PackFdtRecord* WalkPackPath(PackFdt& fdt, const std::string& path, bool create);
+// With create, missing entries are appended to the table on the way, once
+// the names still to be made pass CheckPackEntryPath: a refused name adds
+// nothing, is reported, leaves KP_ERROR_BAD_NAME as the thread's last error
+// and its problem in *refused (when given; kNone otherwise). Null when the
+// path names nothing (or the entry cannot be created).
+PackFdtRecord* WalkPackPath(PackFdt& fdt, const std::string& path, bool create, PackNameProblem* refused = nullptr);
 
 }  // namespace korvo::vfs
 
