@@ -76,15 +76,21 @@ TEST_P(ManagerSameFile, CopyAndMoveOntoTheSourceAreRefusedAndDeleteNothing) {
     } else {
       EXPECT_EQ(done, 1);
     }
-    // The second handle stores first, so that the source's table is the
-    // one that stays, as a caller closing target before source would.
-    if (c.two_handles) EXPECT_EQ(manager_->CloseRoot(target), 1);
+    if (c.two_handles) {
+      EXPECT_EQ(manager_->CloseRoot(target), 1);
+    }
     EXPECT_EQ(manager_->CloseRoot(source), 1);
     const VfsHandle again = manager_->OpenRoot(path.c_str(), kOpenExisting);
-    if (c.refused || !move) EXPECT_EQ(Read(again, c.source), content) << "the source is whole";
-    if (!c.refused) EXPECT_EQ(Read(again, c.target), content);
-    // Put back what a move took, for the next pass.
-    if (!c.refused && move) EXPECT_EQ(Write(again, c.source, content), 1);
+    if (c.refused || !move) {
+      EXPECT_EQ(Read(again, c.source), content) << "the source is whole";
+    }
+    if (!c.refused) {
+      EXPECT_EQ(Read(again, c.target), content);
+    }
+    if (!c.refused && move) {
+      // Put back what the move took, for the next pass.
+      EXPECT_EQ(Write(again, c.source, content), 1);
+    }
     EXPECT_EQ(manager_->CloseRoot(again), 1);
     sink_.lines.clear();
   }
