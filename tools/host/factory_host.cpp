@@ -1,25 +1,80 @@
 // factory_host.cpp -- finding and loading the factory library.
 #include "korvo/host/factory_host.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
 #include "korvo/platform/file.h"
+#include "korvo/platform/path.h"
+#include "korvo/platform/profile.h"
 #include "korvo/platform/module.h"
 #include "korvo/runtime/factory_loader.h"
 #include "korvo/runtime/ini_path.h"
 
 namespace korvo_tool {
 
+namespace {
+
+std::string ProfileValue(const std::string& ini, const char* section, const char* key) {
+  char value[1024];
+  const uint32_t n = kp_profile_get_string(section, key, "", value, sizeof value, ini.c_str());
+  std::string text(value, n);
+  const size_t begin = text.find_first_not_of(" \t");
+  return begin == std::string::npos ? std::string() : text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
+// The ini a registry path selects before any redirect, as
+// korvo::ResolveIniPath starts.
+std::string SelectedIni(const std::string& registry_path) {
+  const std::string& exe_dir = korvo::ExecutableDirectory();
+  if (registry_path.empty()) return exe_dir + KP_PATH_SEP + "Korvo.ini";
+  if (korvo::IsRelativePath(registry_path.c_str())) return exe_dir + KP_PATH_SEP + registry_path;
+  return registry_path;
+}
+
+// Why the [Redirect] Path chain from the selected ini does not end: an
+// absolute value leads back to a file already passed, or the chain is
+// longer than the resolution follows. Empty when it ends.
+std::string RedirectProblem(const std::string& registry_path) {
+  std::vector<std::string> chain{SelectedIni(registry_path)};
+  for (;;) {
+    const std::string next = ProfileValue(chain.back(), "Redirect", "Path");
+    if (next.empty() || korvo::IsRelativePath(next.c_str())) return std::string();
+    const bool seen = std::find(chain.begin(), chain.end(), next) != chain.end();
+    chain.push_back(next);
+    if (seen || chain.size() > static_cast<size_t>(korvo::kMaxRedirectSteps)) {
+      std::string shown;
+      for (const std::string& file : chain) shown += (shown.empty() ? "" : " -> ") + file;
+      return std::string(seen ? "[Redirect] Path leads round in a loop: " : "[Redirect] Path chain too long: ") + shown;
+    }
+  }
+}
+
+}  // namespace
+
 bool FactoryHost::Open(const std::string& registry_path, std::string* error) {
   registry_path_ = registry_path;
   std::string ini = korvo::ResolveIniPath(registry_path.c_str(), korvo::ExecutableDirectory());
   kp_module_t module = nullptr;
   if (!registry_path.empty() || kp_file_exists(ini.c_str())) {
+    const std::string redirect = RedirectProblem(registry_path);
+    if (!redirect.empty()) {
+      *error = "cannot find the factory library: " + redirect;
+      return false;
+    }
     if (!kp_file_exists(ini.c_str())) {
       *error = "configuration file not found: " + ini;
       return false;
     }
+    if (ProfileValue(ini, "361", "DLL").empty()) {
+      *error = "cannot find the factory library: no [361] DLL in " + ini;
+      return false;
+    }
     factory_file_ = korvo::ResolveFactoryDllPath(ini);
-    if (factory_file_.empty()) {
-      *error = "no [361] DLL in " + ini;
+    std::error_code ec;
+    if (std::filesystem::is_directory(factory_file_, ec)) {
+      *error = "cannot load the factory library " + factory_file_ + ": is a directory ([361] DLL in " + ini + ")";
       return false;
     }
   } else {

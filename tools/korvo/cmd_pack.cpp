@@ -1,121 +1,37 @@
 // cmd_pack.cpp -- `korvo pack`: build, edit, list, read and extract pack files through the pack file system (259).
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "commands.h"
+#include "failure_cause.h"
 #include "korvo/base/ascii.h"
-#include "korvo/host/factory_host.h"
 #include "korvo/pack/overview.h"
 #include "korvo/pack/pack_path.h"
 #include "korvo/vfs/file_system.h"
-#include "korvo/vfs/owned.h"
+#include "native_file.h"
+#include "pack_session.h"
+#include "pack_source_tree.h"
 
 namespace korvo_tool {
 namespace {
 
 namespace fs = std::filesystem;
-using korvo::vfs::IVfsBuffer;
-using korvo::vfs::IVfsFileSystem;
-using korvo::vfs::kAttrFile;
-using korvo::vfs::kInvalidHandle;
 using korvo::vfs::kOpenCreateAlways;
 using korvo::vfs::kOpenExisting;
 using korvo::vfs::kOpenReadOnly;
-using korvo::vfs::Owned;
-using korvo::vfs::VfsHandle;
 
-bool ReadWhole(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), {});
-  return !in.bad();
-}
-
-// What the pack file system offers the command, and what it gives back.
-class PackSession {
- public:
-  ~PackSession() {
-    if (fs_ && pack_ != kInvalidHandle) fs_->ClosePack(pack_);
-  }
-
-  // Reaches the component and opens the pack; false with *error set.
-  bool Open(const GlobalOptions& options, const std::string& pack, int32_t mode, std::string* error) {
-    if (!host_.Open(options.registry_path, error)) return false;
-    fs_.reset(static_cast<IVfsFileSystem*>(host_.Create(IVfsFileSystem::kComponentIdPack)));
-    if (!fs_ || !fs_->Init(nullptr)) {
-      *error = "the pack file system component (259) could not be created";
-      return false;
-    }
-    pack_ = fs_->OpenPack(pack.c_str(), mode);
-    if (pack_ == kInvalidHandle) {
-      *error = pack + ": cannot be opened as a pack";
-      return false;
-    }
-    return true;
-  }
-  // Stores and closes the pack; false when the closing fails.
-  bool Close() {
-    const bool ok = fs_->ClosePack(pack_) != 0;
-    pack_ = kInvalidHandle;
-    return ok;
-  }
-
-  Owned<IVfsBuffer> NewBuffer(const std::string& bytes) {
-    Owned<IVfsBuffer> buffer(static_cast<IVfsBuffer*>(host_.Create(IVfsBuffer::kComponentId)));
-    const auto n = static_cast<int32_t>(bytes.size());
-    if (!buffer || !buffer->Init(n, n)) return nullptr;
-    if (n) std::memcpy(buffer->GetData(), bytes.data(), bytes.size());
-    return buffer;
-  }
-  bool Write(const std::string& path, const std::string& bytes) {
-    if (bytes.size() > INT32_MAX) return false;
-    const Owned<IVfsBuffer> buffer = NewBuffer(bytes);
-    if (!buffer) return false;
-    const int32_t stored = fs_->WriteFile(pack_, path.c_str(), buffer.get());
-    return stored > 0 || (bytes.empty() && fs_->GetAttributes(pack_, path.c_str()) == kAttrFile);
-  }
-  bool Read(const std::string& path, std::string* out) {
-    const Owned<IVfsBuffer> buffer(fs_->ReadFile(pack_, path.c_str()));
-    if (!buffer) return false;
-    out->assign(reinterpret_cast<const char*>(buffer->GetData()), static_cast<size_t>(buffer->GetSize()));
-    return true;
-  }
-  // Every file's path in the order the recursive search reports them.
-  std::vector<std::string> Files() {
-    std::vector<std::string> files;
-    VfsHandle find = fs_->FindFirst(pack_, "", /*recursive=*/1);
-    if (find == kInvalidHandle) return files;
-    do files.emplace_back(fs_->GetFindPath(find));
-    while (fs_->FindNext(find));
-    fs_->FindClose(find);
-    return files;
-  }
-
-  IVfsFileSystem* fs() const { return fs_.get(); }
-  VfsHandle pack() const { return pack_; }
-
- private:
-  FactoryHost host_;
-  Owned<IVfsFileSystem> fs_;  // given back after the pack closes, before the host
-  VfsHandle pack_ = kInvalidHandle;
-};
-
-// Each file's stored size by its path without regard to case, as the
-// overview reads it from the pack: the component does not report it. A
-// table in compressed form gives none.
-std::map<std::string, uint32_t> StoredSizes(const korvo::vfs::PackOverview& overview) {
-  std::map<std::string, uint32_t> stored;
-  for (const korvo::vfs::PackFileEntry& file : overview.files())
-    stored[korvo::AsciiLower(file.path)] = file.storedSize;
-  return stored;
+// Each file's record by its path without regard to case, with the sizes
+// the table keeps: listing reads no content. A table in compressed form
+// gives none (see PackOverview::records_read).
+std::map<std::string, const korvo::vfs::PackFileEntry*> RecordsByPath(const korvo::vfs::PackOverview& overview) {
+  std::map<std::string, const korvo::vfs::PackFileEntry*> records;
+  for (const korvo::vfs::PackFileEntry& file : overview.files()) records[korvo::AsciiLower(file.path)] = &file;
+  return records;
 }
 
 // A pack path as a native relative path, refusing names that would lead
@@ -130,104 +46,124 @@ bool NativeRelative(const std::string& path, fs::path* out) {
   return true;
 }
 
+// A line on standard error for an entry a command passes over; the command
+// goes on, and ends with the status this returns.
+int Report(const std::string& message) {
+  std::fflush(stdout);  // keep the lines in order when both streams share a terminal
+  return Fail(kExitFailure, message);
+}
+
+// Stores and closes the pack, saying so when that fails.
+int Store(PackSession& session, const std::string& what, const std::string& pack) {
+  std::string cause;
+  if (session.Close(&cause)) return kExitOk;
+  return Fail(kExitFailure, what + pack + ": not stored" + (cause.empty() ? "" : ": " + cause));
+}
+
 int Create(const GlobalOptions& options, const std::string& pack, const std::string& dir) {
+  const std::string what = "pack create: ";
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return Fail(kExitFailure, "pack create: " + dir + ": not a directory");
-  std::vector<fs::path> entries;
-  for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
-  if (ec) return Fail(kExitFailure, "pack create: " + dir + ": " + ec.message());
-  std::sort(entries.begin(), entries.end());
+  if (!fs::is_directory(dir, ec)) {
+    const std::string problem = NativeFileProblem(dir);
+    return Fail(kExitFailure, what + dir + ": " + (problem.empty() ? "not a directory" : problem));
+  }
+  // The whole tree is checked before the pack is opened: one that cannot
+  // be stored as it is leaves an existing pack as it was.
+  std::vector<std::string> problems;
+  const std::vector<PackSourceEntry> entries = ScanPackSource(dir, &problems);
+  for (const std::string& problem : problems) Report(what + problem);
+  if (!problems.empty()) return kExitFailure;
   PackSession session;
-  std::string error;
-  if (!session.Open(options, pack, kOpenCreateAlways, &error)) return Fail(kExitFailure, "pack create: " + error);
-  for (const fs::path& entry : entries) {
-    const std::string relative = korvo::vfs::PackPathFromGeneric(fs::relative(entry, dir, ec).generic_string());
-    if (fs::is_directory(entry, ec)) {
-      if (session.fs()->CreatePath(session.pack(), (relative + korvo::vfs::kPackPathSeparator).c_str()) != 1)
-        return Fail(kExitFailure, "pack create: cannot create directory " + relative);
+  std::string error, cause;
+  if (!session.Open(options, pack, kOpenCreateAlways, &error)) return Fail(kExitFailure, what + error);
+  for (const PackSourceEntry& entry : entries) {
+    if (entry.directory) {
+      if (!session.CreateDirectory(entry.pack_path, &cause)) return Fail(kExitFailure, what + entry.pack_path + ": " + cause);
       continue;
     }
-    if (!fs::is_regular_file(entry, ec)) continue;
     std::string bytes;
-    if (!ReadWhole(entry.string(), &bytes)) return Fail(kExitFailure, "pack create: " + entry.string() + ": cannot be read");
-    if (!session.Write(relative, bytes)) return Fail(kExitFailure, "pack create: cannot store " + relative);
+    cause = ReadNativeFile(entry.native.string(), &bytes);
+    if (!cause.empty()) return Fail(kExitFailure, what + entry.native.string() + ": " + cause);
+    if (!session.Write(entry.pack_path, bytes, &cause)) return Fail(kExitFailure, what + entry.pack_path + ": " + cause);
   }
-  if (!session.Close()) return Fail(kExitFailure, "pack create: " + pack + ": cannot be stored");
-  return kExitOk;
+  return Store(session, what, pack);
 }
 
 int Add(const GlobalOptions& options, const std::string& pack, const std::string& source, const std::string& path) {
+  const std::string what = "pack add: ";
   std::string bytes;
-  if (!ReadWhole(source, &bytes)) return Fail(kExitFailure, "pack add: " + source + ": cannot be read");
-  PackSession session;
-  std::string error;
-  if (!session.Open(options, pack, kOpenExisting, &error)) return Fail(kExitFailure, "pack add: " + error);
-  if (!session.Write(path, bytes)) return Fail(kExitFailure, "pack add: cannot store " + path);
-  if (!session.Close()) return Fail(kExitFailure, "pack add: " + pack + ": cannot be stored");
-  return kExitOk;
-}
-
-int Remove(const GlobalOptions& options, const std::string& pack, const std::string& path, bool directory) {
-  const char* what = directory ? "pack rmdir: " : "pack rm: ";
+  std::string cause = ReadNativeFile(source, &bytes);
+  if (!cause.empty()) return Fail(kExitFailure, what + source + ": " + cause);
   PackSession session;
   std::string error;
   if (!session.Open(options, pack, kOpenExisting, &error)) return Fail(kExitFailure, what + error);
-  // A pack knows a directory only by a path ending in a separator; the
-  // command names it either way.
-  const bool spelt = path.empty() || path.back() == '\\' || path.back() == '/';
-  const std::string dir_path = spelt ? path : path + "\\";
-  const int32_t ok = directory ? session.fs()->DeleteDir(session.pack(), dir_path.c_str())
-                               : session.fs()->DeleteFile(session.pack(), path.c_str());
-  if (!ok) return Fail(kExitFailure, what + path + ": no such " + (directory ? "directory" : "file"));
-  if (!session.Close()) return Fail(kExitFailure, what + pack + ": cannot be stored");
-  return kExitOk;
+  if (!session.Write(path, bytes, &cause)) return Fail(kExitFailure, what + path + ": " + cause);
+  return Store(session, what, pack);
 }
 
+int Remove(const GlobalOptions& options, const std::string& pack, const std::string& path, bool directory) {
+  const std::string what = directory ? "pack rmdir: " : "pack rm: ";
+  PackSession session;
+  std::string error, cause;
+  if (!session.Open(options, pack, kOpenExisting, &error)) return Fail(kExitFailure, what + error);
+  const bool removed = directory ? session.RemoveDirectory(path, &cause) : session.RemoveFile(path, &cause);
+  if (!removed) return Fail(kExitFailure, what + path + ": " + cause);
+  return Store(session, what, pack);
+}
+
+// Sizes as the table keeps them; a file it gives none for (a table in
+// compressed form) shows "-" for both.
 int List(const GlobalOptions& options, const std::string& pack) {
   PackSession session;
   std::string error;
   if (!session.Open(options, pack, kOpenReadOnly, &error)) return Fail(kExitFailure, "pack list: " + error);
   korvo::vfs::PackOverview overview;
-  overview.Open(pack);  // without it every stored size shows as unknown
-  const std::map<std::string, uint32_t> sizes = StoredSizes(overview);
+  overview.Open(pack);
+  const auto records = RecordsByPath(overview);
   for (const std::string& path : session.Files()) {
-    std::string content;
-    if (!session.Read(path, &content)) return Fail(kExitFailure, "pack list: " + path + ": cannot be read");
-    auto it = sizes.find(korvo::AsciiLower(path));
-    const std::string stored = it == sizes.end() ? "-" : std::to_string(it->second);
-    std::printf("%s\t%zu\t%s\n", path.c_str(), content.size(), stored.c_str());
+    const auto it = records.find(korvo::AsciiLower(path));
+    if (it == records.end())
+      std::printf("%s\t-\t-\n", path.c_str());
+    else
+      std::printf("%s\t%u\t%u\n", path.c_str(), it->second->decodedSize, it->second->storedSize);
   }
   return std::fflush(stdout) == 0 ? kExitOk : Fail(kExitFailure, "cannot write standard output");
 }
 
 int Cat(const GlobalOptions& options, const std::string& pack, const std::string& path) {
   PackSession session;
-  std::string error;
+  std::string error, cause;
   if (!session.Open(options, pack, kOpenReadOnly, &error)) return Fail(kExitFailure, "pack cat: " + error);
   std::string content;
-  if (!session.Read(path, &content)) return Fail(kExitFailure, "pack cat: " + path + ": cannot be read");
+  if (!session.Read(path, &content, &cause)) return Fail(kExitFailure, "pack cat: " + path + ": " + cause);
   if (std::fwrite(content.data(), 1, content.size(), stdout) != content.size() || std::fflush(stdout) != 0)
     return Fail(kExitFailure, "cannot write standard output");
   return kExitOk;
 }
 
+// Every file it can; each one it cannot gets a line, and the status is 1.
 int Extract(const GlobalOptions& options, const std::string& pack, const std::string& dir) {
+  const std::string what = "pack extract: ";
   PackSession session;
-  std::string error;
-  if (!session.Open(options, pack, kOpenReadOnly, &error)) return Fail(kExitFailure, "pack extract: " + error);
+  std::string error, cause;
+  if (!session.Open(options, pack, kOpenReadOnly, &error)) return Fail(kExitFailure, what + error);
+  int status = kExitOk;
   for (const std::string& path : session.Files()) {
     fs::path relative;
-    if (!NativeRelative(path, &relative)) return Fail(kExitFailure, "pack extract: unsafe name " + path);
+    if (!NativeRelative(path, &relative)) {
+      status = Report(what + path + ": name refused (it would lead outside " + dir + ")");
+      continue;
+    }
     std::string content;
-    if (!session.Read(path, &content)) return Fail(kExitFailure, "pack extract: " + path + ": cannot be read");
+    if (!session.Read(path, &content, &cause)) {
+      status = Report(what + path + ": " + cause);
+      continue;
+    }
     const fs::path target = fs::path(dir) / relative;
-    std::error_code ec;
-    fs::create_directories(target.parent_path(), ec);
-    std::ofstream out(target, std::ios::binary);
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (!out.flush()) return Fail(kExitFailure, "pack extract: " + target.string() + ": cannot be written");
+    cause = WriteNativeFile(target, content);
+    if (!cause.empty()) status = Report(what + target.string() + ": " + cause);
   }
-  return kExitOk;
+  return status;
 }
 
 int Info(const GlobalOptions& options, const std::string& pack) {
@@ -235,7 +171,7 @@ int Info(const GlobalOptions& options, const std::string& pack) {
   std::string error;
   if (!session.Open(options, pack, kOpenReadOnly, &error)) return Fail(kExitFailure, "pack info: " + error);
   korvo::vfs::PackOverview overview;
-  if (!overview.Open(pack)) return Fail(kExitFailure, "pack info: " + pack + ": cannot be read");
+  if (!overview.Open(pack)) return Fail(kExitFailure, "pack info: " + pack + ": not a pack");
   const korvo::vfs::PackHead& head = overview.head();
   std::printf("unit size\t%u\nfree units\t%u\nfree head\t%u\ndata end\t%u\ninfoA\t%u\ninfoB\t%u\nlabel\t%s\n"
               "records\t%u\n",

@@ -11,8 +11,10 @@
 #include "korvo/vfs/file_system.h"
 #include "korvo/vfs/file_system_manager.h"
 #include "commands.h"
+#include "failure_cause.h"
 #include "korvo/host/factory_host.h"
 #include "korvo/host/vfs_manager_hold.h"
+#include "korvo/base/ascii.h"
 
 namespace korvo_tool {
 namespace {
@@ -34,6 +36,16 @@ using korvo::vfs::VfsHandle;
 bool Exists(const std::string& path) {
   std::error_code ec;
   return fs::exists(path, ec);
+}
+
+// Why a root could not be opened or mounted, given the error the call left:
+// missing, a pack the component refused, or neither a directory nor a file
+// of a registered extension.
+std::string RootCause(const std::string& root, int code) {
+  if (!Exists(root)) return "not found";
+  if (code) return PackCauseOf(code, "");
+  const bool pack_named = korvo::AsciiLower(fs::path(root).extension().string()) == ".vfs";
+  return pack_named && !HoldsPackHead(root) ? "not a pack" : "not a directory or a pack";
 }
 
 // The manager as one command uses it: reached through the factory and
@@ -70,23 +82,30 @@ class ManagerSession {
         src = spec.substr(0, eq);
         prefix = spec.substr(eq + 1);
       }
+      ClearLastError();
       if (manager_->Mount(src.c_str(), prefix.c_str()) == kInvalidHandle) {
-        *error = "cannot mount " + src;
+        *error = src + ": cannot be mounted: " + RootCause(src, LastError());
         return false;
       }
     }
     return true;
   }
 
-  VfsHandle OpenRoot(const std::string& path, int32_t mode) {
+  // The root, or kInvalidHandle with *code set to the error the call left.
+  VfsHandle OpenRoot(const std::string& path, int32_t mode, int* code) {
+    ClearLastError();
     const VfsHandle root = manager_->OpenRoot(path.c_str(), mode);
+    *code = LastError();
     if (root != kInvalidHandle) roots_.push_back(root);
     return root;
   }
-  // Closing a pack root stores it: false when that fails.
-  bool CloseRoot(VfsHandle root) {
+  // Closing a pack root stores it: false with *cause set when that fails.
+  bool CloseRoot(VfsHandle root, std::string* cause) {
     roots_.erase(std::remove(roots_.begin(), roots_.end(), root), roots_.end());
-    return manager_->CloseRoot(root) != 0;
+    ClearLastError();
+    if (manager_->CloseRoot(root)) return true;
+    *cause = CauseOf(LastError(), "");
+    return false;
   }
   // What the root holds at path: kAttrDirectory, kAttrFile or kAttrAbsent.
   int32_t Attributes(VfsHandle root, const std::string& path) {
@@ -101,11 +120,6 @@ class ManagerSession {
   std::vector<VfsHandle> roots_;
 };
 
-// A root that cannot be opened: missing, or neither a directory nor a file
-// of a registered extension.
-int RootFailure(const std::string& root) {
-  return Fail(kExitFailure, root + (Exists(root) ? ": not a directory or a pack" : ": not found"));
-}
 
 // A path inside a root as a directory path: backslashes, one at the end.
 std::string AsDirectory(std::string path) {
@@ -154,36 +168,42 @@ bool Parse(const std::vector<std::string>& args, unsigned allowed, Arguments* ou
 int Cat(const GlobalOptions& options, const Arguments& args) {
   ManagerSession manager;
   std::string error;
-  if (!manager.Open(options, &error) || !manager.MountAll(args.mounts, &error)) return Fail(kExitFailure, error);
+  if (!manager.Open(options, &error) || !manager.MountAll(args.mounts, &error))
+    return Fail(kExitFailure, "vfs cat: " + error);
   manager->SetPackFirst(args.pack_first ? 1 : 0);
   const std::string& name = args.operands[0];
+  ClearLastError();
   const VfsHandle file = manager->OpenFile(name.c_str(), 0);
-  if (file == kInvalidHandle) return Fail(kExitFailure, name + ": not found");
+  if (file == kInvalidHandle) return Fail(kExitFailure, "vfs cat: " + name + ": " + CauseOf(LastError(), "not found"));
+  ClearLastError();
   IVfsBuffer* content = manager->GetFileBuffer(file);
+  const int code = LastError();
   bool written = false;
   if (content) {
     const auto size = static_cast<size_t>(content->GetSize());
     written = std::fwrite(content->GetData(), 1, size, stdout) == size && std::fflush(stdout) == 0;
   }
   manager->CloseFile(file);
-  if (!content) return Fail(kExitFailure, name + ": cannot be read");
+  if (!content) return Fail(kExitFailure, "vfs cat: " + name + ": " + CauseOf(code, "cannot be read"));
   return written ? kExitOk : Fail(kExitFailure, "cannot write standard output");
 }
 
 int List(const GlobalOptions& options, const Arguments& args) {
   ManagerSession manager;
   std::string error;
-  if (!manager.Open(options, &error) || !manager.MountAll(args.mounts, &error)) return Fail(kExitFailure, error);
+  if (!manager.Open(options, &error) || !manager.MountAll(args.mounts, &error))
+    return Fail(kExitFailure, "vfs ls: " + error);
   const std::string& root_path = args.operands[0];
   const std::string start = args.operands.size() > 1 ? args.operands[1] : "";
-  const VfsHandle root = manager.OpenRoot(root_path, kOpenReadOnly);
-  if (root == kInvalidHandle) return RootFailure(root_path);
+  int code = 0;
+  const VfsHandle root = manager.OpenRoot(root_path, kOpenReadOnly, &code);
+  if (root == kInvalidHandle) return Fail(kExitFailure, "vfs ls: " + root_path + ": " + RootCause(root_path, code));
   const VfsHandle find = manager->FindFirst(root, start.c_str(), args.recursive ? 1 : 0);
   if (find == kInvalidHandle) {
     // No file at all: an empty listing, unless the start directory is missing.
     const bool top = AsDirectory(start) == "\\";
     if (!top && manager.Attributes(root, AsDirectory(start)) != kAttrDirectory)
-      return Fail(kExitFailure, start + ": not found");
+      return Fail(kExitFailure, "vfs ls: " + start + ": not found");
     return kExitOk;
   }
   do std::printf("%s\n", manager->GetFindPath(find));
@@ -199,32 +219,43 @@ int List(const GlobalOptions& options, const Arguments& args) {
 int Transfer(const GlobalOptions& options, const Arguments& args, bool move) {
   const std::string &src_root_path = args.operands[0], &src_path = args.operands[1];
   const std::string &dst_root_path = args.operands[2], &dst_path = args.operands[3];
+  const std::string what = move ? "vfs mv: " : "vfs cp: ";
   ManagerSession manager;
   std::string error;
-  if (!manager.Open(options, &error)) return Fail(kExitFailure, error);
+  if (!manager.Open(options, &error)) return Fail(kExitFailure, what + error);
   std::error_code ec;
   const bool same_root = Exists(src_root_path) && Exists(dst_root_path) && fs::equivalent(src_root_path, dst_root_path, ec);
-  const VfsHandle src = manager.OpenRoot(src_root_path, same_root || move ? kOpenExisting : kOpenReadOnly);
-  if (src == kInvalidHandle) return RootFailure(src_root_path);
-  // Checked before the target is opened, which may create it.
+  int code = 0;
+  const VfsHandle src = manager.OpenRoot(src_root_path, same_root || move ? kOpenExisting : kOpenReadOnly, &code);
+  if (src == kInvalidHandle) return Fail(kExitFailure, what + src_root_path + ": " + RootCause(src_root_path, code));
+  // Checked before the target is opened, which may create it. A pack knows
+  // a directory only by its trailing backslash, so both spellings are tried.
   switch (manager.Attributes(src, src_path)) {
     case kAttrFile:
       break;
     case kAttrDirectory:
-      return Fail(kExitFailure, src_path + ": is a directory");
+      return Fail(kExitFailure, what + src_path + ": is a directory");
     default:
-      return Fail(kExitFailure, src_path + ": not found");
+      if (manager.Attributes(src, AsDirectory(src_path)) == kAttrDirectory)
+        return Fail(kExitFailure, what + src_path + ": is a directory");
+      return Fail(kExitFailure, what + src_path + ": not found");
   }
-  const VfsHandle dst = same_root ? src : manager.OpenRoot(dst_root_path, kOpenOrCreate);
-  if (dst == kInvalidHandle) return Fail(kExitFailure, dst_root_path + ": cannot be opened or created");
+  const VfsHandle dst = same_root ? src : manager.OpenRoot(dst_root_path, kOpenOrCreate, &code);
+  if (dst == kInvalidHandle)
+    return Fail(kExitFailure, what + dst_root_path + ": " + PackCauseOf(code, "cannot be opened or created"));
+  ClearLastError();
   const int32_t done = move ? manager->MoveFile(src, src_path.c_str(), dst, dst_path.c_str())
                             : manager->CopyFile(src, src_path.c_str(), dst, dst_path.c_str());
+  const std::string cause = CauseOf(LastError(), "");
   // The target first: a moved file must be stored before the source lets it go.
-  const bool dst_stored = same_root || manager.CloseRoot(dst);
-  const bool src_stored = manager.CloseRoot(src);
-  if (!done) return Fail(kExitFailure, std::string("cannot ") + (move ? "move " : "copy ") + src_path + " to " + dst_path);
-  if (!dst_stored) return Fail(kExitFailure, dst_root_path + ": cannot be stored");
-  if (!src_stored) return Fail(kExitFailure, src_root_path + ": cannot be stored");
+  std::string dst_cause, src_cause;
+  const bool dst_stored = same_root || manager.CloseRoot(dst, &dst_cause);
+  const bool src_stored = manager.CloseRoot(src, &src_cause);
+  auto suffix = [](const std::string& text) { return text.empty() ? std::string() : ": " + text; };
+  if (!done)
+    return Fail(kExitFailure, what + "cannot " + (move ? "move " : "copy ") + src_path + " to " + dst_path + suffix(cause));
+  if (!dst_stored) return Fail(kExitFailure, what + dst_root_path + ": not stored" + suffix(dst_cause));
+  if (!src_stored) return Fail(kExitFailure, what + src_root_path + ": not stored" + suffix(src_cause));
   return kExitOk;
 }
 

@@ -1,7 +1,10 @@
 // main.cpp -- korvo, the host program: a client of the component library
 // through the factory, with one command per job.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -132,18 +135,38 @@ void PrintUsage(FILE* out) {
 
 bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
-}  // namespace
+// The command being run, for a failure no command caught ("pack add: ").
+// Kept whole beforehand: saying "out of memory" must not need memory.
+char g_running[64] = "";
 
-int Fail(int status, const std::string& message) {
-  std::fprintf(stderr, "korvo: %s\n", message.c_str());
-  return status;
+void NoteRunning(const std::string& name, const std::vector<std::string>& rest) {
+  std::string text = name + (rest.empty() || rest[0].empty() || rest[0][0] == '-' ? "" : " " + rest[0]) + ": ";
+  std::snprintf(g_running, sizeof g_running, "%s", text.c_str());
 }
 
-}  // namespace korvo_tool
+// What an exception that reached the top says, with no allocation.
+void PrintEscaped(std::exception_ptr failure) {
+  const char* cause = "unexpected failure";
+  try {
+    if (failure) std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    cause = "out of memory";
+  } catch (const std::exception& e) {
+    cause = e.what();
+  } catch (...) {
+  }
+  std::fprintf(stderr, "korvo: %s%s\n", g_running, cause);
+}
 
-int main(int argc, char** argv) {
-  using namespace korvo_tool;
-  std::vector<std::string> args(argv + 1, argv + argc);
+// The last stop for an exception thrown where none may pass (a destructor,
+// a noexcept function): a message and status 1, not an abort.
+[[noreturn]] void OnTerminate() {
+  PrintEscaped(std::current_exception());
+  std::fflush(nullptr);
+  std::_Exit(kExitFailure);
+}
+
+int Main(const std::vector<std::string>& args) {
   GlobalOptions options;
   size_t i = 0;
   for (; i < args.size(); ++i) {
@@ -173,7 +196,28 @@ int main(int argc, char** argv) {
         return kExitOk;
       }
     }
+    NoteRunning(name, rest);
     return c.run(options, rest);
   }
   return Fail(kExitUsage, "unknown command '" + name + "' (see korvo --help)");
+}
+
+}  // namespace
+
+int Fail(int status, const std::string& message) {
+  std::fprintf(stderr, "korvo: %s\n", message.c_str());
+  return status;
+}
+
+}  // namespace korvo_tool
+
+// No exception leaves korvo: each ends as a message and status 1.
+int main(int argc, char** argv) {
+  std::set_terminate(korvo_tool::OnTerminate);
+  try {
+    return korvo_tool::Main(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (...) {
+    korvo_tool::PrintEscaped(std::current_exception());
+    return korvo_tool::kExitFailure;
+  }
 }
