@@ -40,7 +40,7 @@ expect("${out}" "^b in deep\n$")
 run(0 out vfs cat --mount "${pack}=data" "data/maps/m1.txt")
 expect("${out}" "^map one\n$")
 run(1 out vfs cat --mount "${pack}=data" "maps/m1.txt")
-expect("${out}" "korvo: maps/m1.txt: not found")
+expect("${out}" "korvo: vfs cat: maps/m1.txt: not found")
 
 # ls: a pack's files breadth first (the top's files before maps\, which
 # sorts first), the start directory kept in the paths; a directory's levels
@@ -54,9 +54,9 @@ expect("${out}" "^maps\\\\m1.txt\nmaps\\\\deep\\\\x.txt\n$")
 run(0 out vfs ls -r "${dir}")
 expect("${out}" "^((readme|notes)\\.txt\n)((readme|notes)\\.txt\n)sub[\\\\/]a\\.txt\nsub[\\\\/]deep[\\\\/]b\\.txt\n$")
 run(1 out vfs ls "${pack}" nowhere)
-expect("${out}" "korvo: nowhere: not found")
+expect("${out}" "korvo: vfs ls: nowhere: not found")
 run(1 out vfs ls "${WORK}/absent.vfs")
-expect("${out}" "korvo: .*absent.vfs: not found")
+expect("${out}" "korvo: vfs ls: .*absent.vfs: not found")
 
 # cp: directory -> a new pack (made with the folder above it), pack -> a
 # directory made on the way; a target ending with a slash takes the
@@ -92,16 +92,16 @@ expect("${out}" "^readme.txt\nmaps\\\\m1.txt\nkept\\\\only.txt\n$")
 # an unregistered extension or a missing path cannot be mounted, bad
 # arguments exit with 2.
 run(1 out vfs cat --mount "${dir}" missing.txt)
-expect("${out}" "^korvo: missing.txt: not found\n$")
+expect("${out}" "^korvo: vfs cat: missing.txt: not found\n$")
 run(1 out vfs cp "${dir}" missing.txt "${WORK}/never.vfs" x.txt)
-expect("${out}" "korvo: missing.txt: not found")
+expect("${out}" "korvo: vfs cp: missing.txt: not found")
 if(EXISTS "${WORK}/never.vfs")
   message(FATAL_ERROR "a failed cp created its target")
 endif()
 run(1 out vfs cat --mount "${dir}/readme.txt" readme.txt)
-expect("${out}" "^korvo: cannot mount .*readme.txt\n$")
+expect("${out}" "^korvo: vfs cat: .*readme.txt: cannot be mounted: not a directory or a pack\n$")
 run(1 out vfs cat --mount "${WORK}/absent" readme.txt)
-expect("${out}" "korvo: cannot mount")
+expect("${out}" "korvo: vfs cat: .*absent: cannot be mounted: not found")
 run(2 out vfs cat readme.txt)
 run(2 out vfs cat --mount)
 run(2 out vfs ls --bogus "${dir}")

@@ -1,0 +1,37 @@
+# korvo_pack_store_faults.cmake -- `korvo pack create` over an existing pack while the disk fills at each change
+# in turn: a run either stores the whole new pack or says "disk full" (naming the entry, or "<pack>: not stored")
+# and leaves the old pack as it was.
+# Run with -DKORVO=<korvo binary> -DWORK=<scratch directory>.
+file(REMOVE_RECURSE "${WORK}")
+file(WRITE "${WORK}/old/kept.txt" "the old pack\n")
+file(WRITE "${WORK}/new/a.txt" "first\n")
+file(WRITE "${WORK}/new/sub/b.txt" "second\n")
+set(pack "${WORK}/p.vfs")
+set(old_listing "^kept.txt\t13\t[0-9]+\n$")
+set(new_listing "^a.txt\t6\t[0-9]+\nsub\\\\b.txt\t7\t[0-9]+\n$")
+
+include(${CMAKE_CURRENT_LIST_DIR}/korvo_steps.cmake)
+
+set(closing_failed FALSE)
+foreach(change RANGE 1 64)
+  run(0 out pack create "${pack}" "${WORK}/old")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env KORVO_FILE_FAULT=fail:${change} "${KORVO}" pack create "${pack}" "${WORK}/new"
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(rc EQUAL 0)
+    check(0 "${new_listing}" pack list "${pack}")
+    break()
+  endif()
+  if(NOT rc EQUAL 1)
+    message(FATAL_ERROR "disk full at change ${change}: status ${rc}\n${out}")
+  endif()
+  expect("${out}" "^korvo: pack create: [^\n]*: disk full\n$")
+  if(out MATCHES "p.vfs: not stored: disk full")
+    set(closing_failed TRUE)
+  endif()
+  check(0 "${old_listing}" pack list "${pack}")
+endforeach()
+if(NOT closing_failed)
+  message(FATAL_ERROR "no change failed while the pack was being stored")
+endif()
+file(REMOVE_RECURSE "${WORK}")
+message("korvo pack store faults: all steps passed")
