@@ -95,7 +95,14 @@ const Command kCommands[] = {
      "size>\", breadth first. cat writes a file's content to standard output;\n"
      "extract writes every file under DIR. info prints the unit size, free\n"
      "units, free head, data end, infoA, infoB, label and record count.\n"
-     "Paths inside a pack use backslashes (slashes are taken as such).\n",
+     "Paths inside a pack use backslashes (slashes are taken as such).\n"
+     "\n"
+     "list and info read the pack's table and decode nothing. create refuses,\n"
+     "before it writes anything, a DIR holding names a pack cannot hold or\n"
+     "two names in one folder that differ only in case. list and extract go\n"
+     "on past an entry they cannot read and end with status 1. A failure says\n"
+     "\"pack <command>: <what>: <cause>\" (not found, not a pack, in use, disk\n"
+     "full, out of memory, name refused, is a directory, ...) with status 1.\n",
      RunPack},
     {"vfs", "read, list, copy and move files through the file system manager",
      "usage: korvo vfs cat [--pack-first] --mount SRC[=PREFIX]... NAME\n"

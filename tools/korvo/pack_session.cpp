@@ -80,6 +80,13 @@ int32_t PackSession::KindAt(const std::string& path) {
   return kAttrAbsent;
 }
 
+std::string PackSession::Explain(const std::string& path, int32_t wanted, int code, const std::string& fallback) {
+  const int32_t kind = KindAt(path);
+  if (kind == kAttrAbsent) return "not found";
+  if (kind != wanted) return kind == kAttrDirectory ? "is a directory" : "not a directory";
+  return CauseOf(code, fallback);
+}
+
 Owned<IVfsBuffer> PackSession::NewBuffer(const std::string& bytes) {
   Owned<IVfsBuffer> buffer(static_cast<IVfsBuffer*>(host_.Create(IVfsBuffer::kComponentId)));
   const auto n = static_cast<int32_t>(bytes.size());
@@ -115,11 +122,7 @@ bool PackSession::Read(const std::string& path, std::string* out, std::string* c
     out->assign(reinterpret_cast<const char*>(buffer->GetData()), static_cast<size_t>(buffer->GetSize()));
     return true;
   }
-  switch (KindAt(path)) {
-    case kAttrAbsent: *cause = "not found"; break;
-    case kAttrDirectory: *cause = "is a directory"; break;
-    default: *cause = CauseOf(code, "cannot be read");
-  }
+  *cause = Explain(path, kAttrFile, code, "cannot be read");
   return false;
 }
 
@@ -135,11 +138,7 @@ bool PackSession::RemoveFile(const std::string& path, std::string* cause) {
   ClearLastError();
   if (fs_->DeleteFile(pack_, path.c_str())) return true;
   const int code = LastError();
-  switch (KindAt(path)) {
-    case kAttrAbsent: *cause = "not found"; break;
-    case kAttrDirectory: *cause = "is a directory"; break;
-    default: *cause = CauseOf(code, "not removed");
-  }
+  *cause = Explain(path, kAttrFile, code, "not removed");
   return false;
 }
 
@@ -147,11 +146,7 @@ bool PackSession::RemoveDirectory(const std::string& path, std::string* cause) {
   ClearLastError();
   if (fs_->DeleteDir(pack_, AsPackDirectory(path).c_str())) return true;
   const int code = LastError();
-  switch (KindAt(path)) {
-    case kAttrAbsent: *cause = "not found"; break;
-    case kAttrFile: *cause = "not a directory"; break;
-    default: *cause = CauseOf(code, "not removed");
-  }
+  *cause = Explain(path, kAttrDirectory, code, "not removed");
   return false;
 }
 

@@ -39,6 +39,10 @@ class PackSession {
   // What the pack holds at path, named with or without a trailing separator:
   // korvo::vfs::kAttrFile, kAttrDirectory or kAttrAbsent.
   int32_t KindAt(const std::string& path);
+  // Why a call that wanted a file or directory (kAttrFile, kAttrDirectory)
+  // at path failed: nothing there, or the other kind, else the error code
+  // the call left (fallback for none).
+  std::string Explain(const std::string& path, int32_t wanted, int code, const std::string& fallback);
   korvo::vfs::Owned<korvo::vfs::IVfsBuffer> NewBuffer(const std::string& bytes);
 
   FactoryHost host_;
