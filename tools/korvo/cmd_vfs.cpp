@@ -120,7 +120,6 @@ class ManagerSession {
   std::vector<VfsHandle> roots_;
 };
 
-
 // A path inside a root as a directory path: backslashes, one at the end.
 std::string AsDirectory(std::string path) {
   std::replace(path.begin(), path.end(), '/', '\\');
