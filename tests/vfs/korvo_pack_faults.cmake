@@ -31,10 +31,11 @@ check(1 "pack create: .*nothere: not found"                       pack create "$
 check(1 "vfs cp: sub: is a directory"                             vfs cp "${pack}" sub "${WORK}/out" x.txt)
 check(1 "vfs ls: .*notapack.vfs: not a pack"                      vfs ls "${WORK}/notapack.vfs")
 check(1 "vfs cat: .*notapack.vfs: cannot be mounted: not a pack"  vfs cat --mount "${WORK}/notapack.vfs" a.txt)
-# The disk fills at the file layer's first change.
+# The disk fills at the file layer's first change: the entry's write, or
+# the pack's on closing when the pack file system holds writes back.
 set(korvo_launcher ${CMAKE_COMMAND} -E env KORVO_FILE_FAULT=fail:1)
-check(1 "pack add: x.txt: disk full"                              pack add "${pack}" "${WORK}/src/a.txt" x.txt)
-check(1 "pack create: .*full.vfs: disk full"                      pack create "${WORK}/full.vfs" "${WORK}/src")
+check(1 "pack add: (x.txt|.*p.vfs: not stored): disk full"        pack add "${pack}" "${WORK}/src/a.txt" x.txt)
+check(1 "pack create: .*: disk full"                              pack create "${WORK}/full.vfs" "${WORK}/src")
 unset(korvo_launcher)
 check(0 "${listing}" pack list "${pack}")
 
