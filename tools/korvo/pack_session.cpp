@@ -35,9 +35,10 @@ std::string WithoutTrailingSeparator(std::string path) {
 
 }  // namespace
 
-PackSession::~PackSession() {
-  if (fs_ && pack_ != kInvalidHandle) fs_->ClosePack(pack_);
-}
+// A pack still open here belongs to a command that failed: it is left to
+// the component's end, which keeps an existing pack's stored changes and
+// gives up a new pack, so that a failed create leaves the old pack.
+PackSession::~PackSession() = default;
 
 bool PackSession::Open(const GlobalOptions& options, const std::string& pack, int32_t mode, std::string* error) {
   // What korvo can tell itself, whatever the component reports.

@@ -441,6 +441,11 @@ int32_t KORVO_CALL CFileSystemManager::MoveFile(VfsHandle source_root, const cha
     // both places or in neither.
     std::lock_guard<std::recursive_mutex> hold(lock_);
     if (!CopyFile(source_root, source_path, target_root, target_path)) return 0;
+    // A pack holds its changes back: the file must be safe in the target
+    // before the source goes (within one pack file system its deletion
+    // sees to that itself).
+    IVfsFileSystem* target_fs = Owner(target_root);
+    if (target_fs != Owner(source_root) && !CommitHeldPackChanges(target_fs)) return 0;
     return DeleteFile(source_root, source_path);
   });
 }

@@ -15,6 +15,7 @@
 #include "korvo/runtime/registry.h"
 #include "pack_file_system_paths.h"
 #include "korvo/pack/head_info.h"
+#include "vfs_shield.h"
 #include "zlib_filter.h"
 
 namespace korvo::vfs {
@@ -49,14 +50,21 @@ Owned<IVfsBuffer> BufferOf(const std::vector<uint8_t>& bytes) {
 // failed step, which answers 0 as well. A filter always stores something
 // (a step producing nothing has failed), so a filtered file with nothing
 // stored is damage.
-Owned<IVfsBuffer> Decode(IRWFilter* filter, const std::vector<uint8_t>& stored, uint32_t decoded) {
+// *cause tells a buffer that could not be had (out of memory) from damage.
+Owned<IVfsBuffer> Decode(IRWFilter* filter, const std::vector<uint8_t>& stored, uint32_t decoded, int* cause) {
+  *cause = KP_ERROR_NO_MEMORY;
   if (!filter) return BufferOf(stored);
+  *cause = KP_ERROR_DAMAGED;
   if (stored.empty()) return nullptr;
   if (decoded == 0) return BufferOf(stored.data(), 0);
   VFS_FAIL_IF(!PlausibleDecodedSize(filter, decoded, static_cast<uint32_t>(stored.size())), Sink(), kMsgDecodedSize, nullptr);
   Owned<IVfsBuffer> in = BufferOf(stored);
   Owned<IVfsBuffer> content(in ? CreateBuffer(static_cast<int32_t>(decoded), Sink()) : nullptr);
-  if (!content || filter->PostLoad(in.get(), content.get()) != static_cast<int32_t>(decoded)) return nullptr;
+  if (!content) {
+    *cause = KP_ERROR_NO_MEMORY;
+    return nullptr;
+  }
+  if (filter->PostLoad(in.get(), content.get()) != static_cast<int32_t>(decoded)) return nullptr;
   return content;
 }
 
@@ -124,6 +132,9 @@ bool CVfsPackFileSystem::OnInit() {
 void CVfsPackFileSystem::OnFinalize() {
   UnmountLocked();
   for (auto& entry : writable_) {
+    // A new pack its caller never closed is given up: it replaces nothing,
+    // as when its writer dies. Changes to existing packs are stored.
+    if (entry.second->fresh) entry.second->poisoned = true;
     CloseRoot(entry.first, *entry.second);
     if (parts_.allocator) parts_.allocator->FreeHandle(entry.first);
   }
@@ -184,19 +195,44 @@ void CVfsPackFileSystem::Blame(int cause) {
   if (cause_ == 0) cause_ = cause;
 }
 
-void CVfsPackFileSystem::BeginChange(PackRoot& root) {
+void CVfsPackFileSystem::BeginChange(VfsHandle handle, PackRoot& root) {
   StartCall(&root.storage);
   root.pack->Mark();
+  changing_ = &root;
+  changing_handle_ = handle;
+}
+
+void CVfsPackFileSystem::RecoverFromException() noexcept {
+  SetLastErrorOfCurrentException();
+  const int cause = kp_last_error();
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (PackRoot* root = changing_) {
+    Blame(cause);
+    try {
+      EndChange(changing_handle_, *root, false, false, "change", "");
+    } catch (...) {
+      root->storage.Abandon();
+      root->poisoned = true;
+    }
+    changing_ = nullptr;
+  }
+  kp_set_last_error(cause);
 }
 
 bool CVfsPackFileSystem::CommitRoot(VfsHandle handle, PackRoot& root) {
   if (root.poisoned) return false;
   root.storage.ClearError();
   // A new pack's table is stored once, when it is put in place.
-  const bool ok = root.fresh ? root.storage.Commit() : root.pack->Commit();
+  bool ok = false;
+  try {
+    ok = root.fresh ? root.storage.Commit() : root.pack->Commit();
+  } catch (...) {
+    SetLastErrorOfCurrentException();
+    Blame(kp_last_error());
+  }
   root.held = root.held_adds = false;
   if (ok) return true;
-  const int cause = CauseOf(root.storage);
+  const int cause = CauseOf(root.storage, cause_ ? cause_ : KP_ERROR_DAMAGED);
   // The file holds what the last commit stored; the table in memory is
   // read back from it. A new pack's file holds no table yet: it is given up.
   EndSearchesOf(handle);
@@ -217,6 +253,7 @@ bool CVfsPackFileSystem::CommitHeldAdds() {
 
 bool CVfsPackFileSystem::EndChange(VfsHandle handle, PackRoot& root, bool ok, bool adds, const char* action,
                                    const std::string& name) {
+  changing_ = nullptr;
   if (ok) {
     root.held = true;
     root.held_adds = root.held_adds || adds;
@@ -281,7 +318,7 @@ bool CVfsPackFileSystem::RegisterNames(VfsHandle handle, PackRoot& root) {
   }
 }
 
-VfsHandle KORVO_CALL CVfsPackFileSystem::MountPack(const char* path, const char* prefix) {
+VfsHandle KORVO_CALL CVfsPackFileSystem::MountPack(const char* path, const char* prefix) try {
   auto guard = GuardCall("MountPack");
   VFS_FAIL_IF(!path || !prefix, Sink(), kMsgParamError, kInvalidHandle);
   std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -331,11 +368,15 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::MountPack(const char* path, const char*
     return kInvalidHandle;
   }
   return handle;
+} catch (...) {
+  return Recovered(kInvalidHandle);
 }
 
-void KORVO_CALL CVfsPackFileSystem::UnmountAll() {
+void KORVO_CALL CVfsPackFileSystem::UnmountAll() try {
   auto guard = GuardCall("UnmountAll");
   UnmountLocked();
+} catch (...) {
+  Recovered(0);
 }
 
 void CVfsPackFileSystem::UnmountLocked() {
@@ -349,7 +390,7 @@ void CVfsPackFileSystem::UnmountLocked() {
 
 // ---- loading mounted files ----
 
-VfsHandle KORVO_CALL CVfsPackFileSystem::LoadFile(VfsHandle root, const char* name, VfsValue value, int32_t flags) {
+VfsHandle KORVO_CALL CVfsPackFileSystem::LoadFile(VfsHandle root, const char* name, VfsValue value, int32_t flags) try {
   auto guard = GuardCall("LoadFile");
   (void)flags;
   VFS_FAIL_IF(!name || root == kInvalidHandle, Sink(), kMsgParamError, kInvalidHandle);
@@ -373,21 +414,29 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::LoadFile(VfsHandle root, const char* na
       if (!record->IsFile() || !EqualNoCase(KeyOf(mount->prefix + record->Path()), name)) record = nullptr;
     }
     VFS_FAIL_IF_F(!record, Sink(), kInvalidHandle, kFmtHrootMissing, name);
-    if (!it->second->pack->ReadData(*record, &stored)) return kInvalidHandle;
+    it->second->storage.ClearError();
+    if (!it->second->pack->ReadData(*record, &stored)) {
+      ReportFailure("load", name, "", CauseOf(it->second->storage));
+      return kInvalidHandle;
+    }
     decoded_size = record->fixed.decodedSize;
   }
   IRWFilter* filter = GetFilter(name);
-  Owned<IVfsBuffer> content = Decode(filter, stored, decoded_size);
+  int cause = 0;
+  Owned<IVfsBuffer> content = Decode(filter, stored, decoded_size, &cause);
   if (!content) {
-    VFS_FAIL_IF(!filter || decoded_size == 0 || stored.empty(), Sink(), kMsgCreateBuffer, kInvalidHandle);
+    if (!filter || decoded_size == 0 || stored.empty()) VFS_ERROR(Sink(), kMsgCreateBuffer);
+    ReportFailure("load", name, "", cause);
     return kInvalidHandle;
   }
   const VfsHandle file = parts_.cache->Insert(name, root, value, content.get());
   if (file != kInvalidHandle) content.release();  // the cache's now
   return file;
+} catch (...) {
+  return Recovered(kInvalidHandle);
 }
 
-VfsHandle KORVO_CALL CVfsPackFileSystem::OpenFile(const char* name, int32_t flags) {
+VfsHandle KORVO_CALL CVfsPackFileSystem::OpenFile(const char* name, int32_t flags) try {
   auto guard = GuardCall("OpenFile");
   VFS_FAIL_IF(!name, Sink(), kMsgParamError, kInvalidHandle);
   if (!initialised_) return kInvalidHandle;
@@ -397,11 +446,13 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::OpenFile(const char* name, int32_t flag
   const VfsHandle owner = parts_.mapper->FindMapping(key.c_str(), &value);
   if (owner == kInvalidHandle) return kInvalidHandle;
   return LoadFile(owner, key.c_str(), value, flags);
+} catch (...) {
+  return Recovered(kInvalidHandle);
 }
 
 // ---- packs open for editing ----
 
-VfsHandle KORVO_CALL CVfsPackFileSystem::OpenPack(const char* path, int32_t mode) {
+VfsHandle KORVO_CALL CVfsPackFileSystem::OpenPack(const char* path, int32_t mode) try {
   auto guard = GuardCall("OpenPack");
   VFS_FAIL_IF(!path || mode < kOpenReadOnly || mode > kOpenCreateAlways, Sink(), kMsgParamError, kInvalidHandle);
   std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -443,9 +494,11 @@ VfsHandle KORVO_CALL CVfsPackFileSystem::OpenPack(const char* path, int32_t mode
   const VfsHandle handle = NewHandle();
   if (handle != kInvalidHandle) writable_[handle] = std::move(root);
   return handle;
+} catch (...) {
+  return Recovered(kInvalidHandle);
 }
 
-int32_t KORVO_CALL CVfsPackFileSystem::ClosePack(VfsHandle root) {
+int32_t KORVO_CALL CVfsPackFileSystem::ClosePack(VfsHandle root) try {
   auto guard = GuardCall("ClosePack");
   std::lock_guard<std::recursive_mutex> hold(lock_);
   auto it = writable_.find(root);
@@ -454,12 +507,17 @@ int32_t KORVO_CALL CVfsPackFileSystem::ClosePack(VfsHandle root) {
   writable_.erase(it);
   parts_.allocator->FreeHandle(root);
   return stored ? 1 : 0;
+} catch (...) {
+  return Recovered(0);
 }
 
 Owned<IVfsBuffer> CVfsPackFileSystem::ReadContent(PackRoot& root, const PackFdtRecord& record, IRWFilter* filter) {
   std::vector<uint8_t> stored;
   if (!root.pack->ReadData(record, &stored)) return nullptr;
-  return Decode(filter, stored, record.fixed.decodedSize);
+  int cause = 0;
+  Owned<IVfsBuffer> content = Decode(filter, stored, record.fixed.decodedSize, &cause);
+  if (!content) Blame(cause);
+  return content;
 }
 
 bool CVfsPackFileSystem::StoreContent(PackRoot& root, PackFdtRecord& record, const uint8_t* data, uint32_t size,
@@ -485,7 +543,7 @@ bool CVfsPackFileSystem::StoreContent(PackRoot& root, PackFdtRecord& record, con
   return true;
 }
 
-IVfsBuffer* KORVO_CALL CVfsPackFileSystem::ReadFile(VfsHandle root, const char* path) {
+IVfsBuffer* KORVO_CALL CVfsPackFileSystem::ReadFile(VfsHandle root, const char* path) try {
   auto guard = GuardCall("ReadFile");
   VFS_FAIL_IF(!path, Sink(), kMsgParamError, nullptr);
   std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -503,13 +561,15 @@ IVfsBuffer* KORVO_CALL CVfsPackFileSystem::ReadFile(VfsHandle root, const char* 
   Owned<IVfsBuffer> content = ReadContent(*pack, *record, filter);
   if (!content) {
     if (!filter || record->fixed.decodedSize == 0 || record->fixed.storedSize == 0) VFS_ERROR(Sink(), kMsgMemoryNotEnough);
-    ReportFailure("read", name, pack->pack->options().path, CauseOf(pack->storage));
+    ReportFailure("read", name, pack->pack->options().path, CauseOf(pack->storage, cause_ ? cause_ : KP_ERROR_DAMAGED));
     return nullptr;
   }
   return content.release();  // the caller's
+} catch (...) {
+  return Recovered(nullptr);
 }
 
-int32_t KORVO_CALL CVfsPackFileSystem::WriteFile(VfsHandle root, const char* path, IVfsBuffer* content) {
+int32_t KORVO_CALL CVfsPackFileSystem::WriteFile(VfsHandle root, const char* path, IVfsBuffer* content) try {
   auto guard = GuardCall("WriteFile");
   VFS_FAIL_IF(!path || !content || content->GetSize() < 0, Sink(), kMsgParamError, 0);
   std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -518,36 +578,44 @@ int32_t KORVO_CALL CVfsPackFileSystem::WriteFile(VfsHandle root, const char* pat
   // Refused before the walk, which would add entries a read-only pack
   // cannot keep.
   VFS_FAIL_IF(pack->mode == kOpenReadOnly, Sink(), kMsgRootCannotWrite, 0);
-  BeginChange(*pack);
+  BeginChange(root, *pack);
   const std::string name = NormalisePath(path);
-  PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), name, true);
+  PackNameProblem refused = PackNameProblem::kNone;
+  PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), name, true, &refused);
   int32_t stored = 0;
   bool ok = record && record->IsFile();
   if (!ok) {
     VFS_ERROR_F(Sink(), kFmtCreatePath, name.c_str());
-    Blame(record ? KP_ERROR_IS_DIRECTORY : KP_ERROR_NOT_DIRECTORY);
+    Blame(refused != PackNameProblem::kNone ? KP_ERROR_BAD_NAME
+          : record                         ? KP_ERROR_IS_DIRECTORY
+                                           : KP_ERROR_NOT_DIRECTORY);
   } else {
     ok = StoreContent(*pack, *record, content->GetData(), static_cast<uint32_t>(content->GetSize()),
                       GetFilter(record->name.c_str()), &stored);
   }
   return EndChange(root, *pack, ok, true, "write", name) ? stored : 0;
+} catch (...) {
+  return Recovered(0);
 }
 
-int32_t KORVO_CALL CVfsPackFileSystem::CreatePath(VfsHandle root, const char* path) {
+int32_t KORVO_CALL CVfsPackFileSystem::CreatePath(VfsHandle root, const char* path) try {
   auto guard = GuardCall("CreatePath");
   VFS_FAIL_IF(!path, Sink(), kMsgParamError, 0);
   std::lock_guard<std::recursive_mutex> hold(lock_);
   PackRoot* pack = Writable(root);
   VFS_FAIL_IF(!pack, Sink(), kMsgRootNotFound, -1);
   if (pack->mode == kOpenReadOnly) return 0;
-  BeginChange(*pack);
+  BeginChange(root, *pack);
   const std::string name = NormalisePath(path);
-  const bool made = WalkPackPath(pack->pack->fdt(), name, true) != nullptr;
-  if (!made) Blame(KP_ERROR_NOT_DIRECTORY);
+  PackNameProblem refused = PackNameProblem::kNone;
+  const bool made = WalkPackPath(pack->pack->fdt(), name, true, &refused) != nullptr;
+  if (!made) Blame(refused != PackNameProblem::kNone ? KP_ERROR_BAD_NAME : KP_ERROR_NOT_DIRECTORY);
   return EndChange(root, *pack, made, true, "create", name) ? 1 : 0;
+} catch (...) {
+  return Recovered(0);
 }
 
-int32_t KORVO_CALL CVfsPackFileSystem::GetAttributes(VfsHandle root, const char* path) {
+int32_t KORVO_CALL CVfsPackFileSystem::GetAttributes(VfsHandle root, const char* path) try {
   auto guard = GuardCall("GetAttributes");
   if (!path) return kAttrAbsent;
   std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -555,6 +623,8 @@ int32_t KORVO_CALL CVfsPackFileSystem::GetAttributes(VfsHandle root, const char*
   if (!pack) return kAttrAbsent;
   const PackFdtRecord* record = WalkPackPath(pack->pack->fdt(), NormalisePath(path), false);
   return !record ? kAttrAbsent : record->IsDirectory() ? kAttrDirectory : kAttrFile;
+} catch (...) {
+  return Recovered(kAttrAbsent);
 }
 
 bool CVfsPackFileSystem::RemoveRecord(VfsHandle handle, PackRoot& root, PackFdtRecord* record) {
@@ -587,7 +657,7 @@ bool CVfsPackFileSystem::DeleteTree(VfsHandle handle, PackRoot& root, PackFdtRec
   return !top || RemoveRecord(handle, root, top);
 }
 
-int32_t KORVO_CALL CVfsPackFileSystem::DeleteFile(VfsHandle root, const char* path) {
+int32_t KORVO_CALL CVfsPackFileSystem::DeleteFile(VfsHandle root, const char* path) try {
   auto guard = GuardCall("DeleteFile");
   VFS_FAIL_IF(!path, Sink(), kMsgParamError, 0);
   std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -606,11 +676,13 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteFile(VfsHandle root, const char* pa
   // Whatever was added elsewhere is made durable before anything goes, so
   // that a move never loses its file.
   if (!CommitHeldAdds()) return 0;
-  BeginChange(*pack);
+  BeginChange(root, *pack);
   return EndChange(root, *pack, DeleteTree(root, *pack, record), false, "delete", name) ? 1 : 0;
+} catch (...) {
+  return Recovered(0);
 }
 
-int32_t KORVO_CALL CVfsPackFileSystem::DeleteDir(VfsHandle root, const char* path) {
+int32_t KORVO_CALL CVfsPackFileSystem::DeleteDir(VfsHandle root, const char* path) try {
   auto guard = GuardCall("DeleteDir");
   VFS_FAIL_IF(!path, Sink(), kMsgParamError, 0);
   std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -632,12 +704,14 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteDir(VfsHandle root, const char* pat
   // Whatever was added elsewhere is made durable before anything goes, so
   // that a move never loses its file.
   if (!CommitHeldAdds()) return 0;
-  BeginChange(*pack);
+  BeginChange(root, *pack);
   return EndChange(root, *pack, DeleteTree(root, *pack, record), false, "delete", name) ? 1 : 0;
+} catch (...) {
+  return Recovered(0);
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const char* source_path,
-                                                VfsHandle target_root, const char* target_path) {
+                                                VfsHandle target_root, const char* target_path) try {
   auto guard = GuardCall("CopyFile");
   VFS_FAIL_IF(!source_path || !target_path, Sink(), kMsgParamError, 0);
   std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -649,6 +723,11 @@ int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const cha
   target->storage.ClearError();
   const std::string from = NormalisePath(source_path);
   const std::string to = ResolveCopyTarget(*this, target_root, from, NormalisePath(target_path));
+  if (source_root == target_root && EqualPackPaths(from, to)) {
+    VFS_ERROR_F(Sink(), kVfsFmtSameFile, to.c_str());
+    ReportFailure("copy", from, source->pack->options().path, KP_ERROR_SAME_FILE);
+    return 0;
+  }
   PackFdtRecord* record = WalkPackPath(source->pack->fdt(), from, false);
   if (!record || !record->IsFile()) {
     VFS_ERROR_F(Sink(), kFmtCopyNotFound, from.c_str());
@@ -666,16 +745,19 @@ int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const cha
                               : (decoded = ReadContent(*source, *record, from_filter)) != nullptr;
   if (!read) {
     VFS_ERROR(Sink(), kMsgReadFile);
-    ReportFailure("read", from, source->pack->options().path, CauseOf(source->storage));
+    ReportFailure("read", from, source->pack->options().path, CauseOf(source->storage, cause_ ? cause_ : KP_ERROR_DAMAGED));
     return 0;
   }
   VFS_FAIL_IF(target->mode == kOpenReadOnly, Sink(), kMsgRootCannotWrite, 0);
-  BeginChange(*target);
-  PackFdtRecord* copy = WalkPackPath(target->pack->fdt(), to, true);
+  BeginChange(target_root, *target);
+  PackNameProblem refused = PackNameProblem::kNone;
+  PackFdtRecord* copy = WalkPackPath(target->pack->fdt(), to, true, &refused);
   bool ok = copy && copy->IsFile();
   if (!ok) {
     VFS_ERROR_F(Sink(), kFmtCopyCreatePath, to.c_str());
-    Blame(copy ? KP_ERROR_IS_DIRECTORY : KP_ERROR_NOT_DIRECTORY);
+    Blame(refused != PackNameProblem::kNone ? KP_ERROR_BAD_NAME
+          : copy                           ? KP_ERROR_IS_DIRECTORY
+                                           : KP_ERROR_NOT_DIRECTORY);
   } else if (as_stored) {
     ok = target->pack->WriteData(*copy, stored.data(), static_cast<uint32_t>(stored.size()));
     copy->fixed.decodedSize = sizes.decodedSize;
@@ -686,29 +768,35 @@ int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const cha
   }
   if (!ok) VFS_ERROR(Sink(), kMsgWriteFile);
   return EndChange(target_root, *target, ok, true, "write", to) ? 1 : 0;
+} catch (...) {
+  return Recovered(0);
 }
 
 // ---- head info, lookup ----
 
 int32_t KORVO_CALL CVfsPackFileSystem::ReadHeadInfo(intptr_t file, uint32_t* info_a, uint32_t* info_b, char* text,
-                                                    int32_t length) {
+                                                    int32_t length) try {
   auto guard = GuardCall("ReadHeadInfo");
   if (!initialised_) return 0;
   VFS_FAIL_IF(file == KP_INVALID_FILE || !info_a || !info_b || length < 0, Sink(), kMsgParamError, 0);
   BorrowedFilePackStorage storage(static_cast<kp_file_t>(file));
   return PackReadHeadInfo(storage, info_a, info_b, text, static_cast<uint32_t>(length)) ? 1 : 0;
+} catch (...) {
+  return Recovered(0);
 }
 
 int32_t KORVO_CALL CVfsPackFileSystem::WriteHeadInfo(intptr_t file, uint32_t info_a, uint32_t info_b,
-                                                     const char* text) {
+                                                     const char* text) try {
   auto guard = GuardCall("WriteHeadInfo");
   if (!initialised_) return 0;
   VFS_FAIL_IF(file == KP_INVALID_FILE, Sink(), kMsgParamError, 0);
   BorrowedFilePackStorage storage(static_cast<kp_file_t>(file));
   return PackWriteHeadInfo(storage, info_a, info_b, text) ? 1 : 0;  // it flushes the head itself
+} catch (...) {
+  return Recovered(0);
 }
 
-int32_t KORVO_CALL CVfsPackFileSystem::LocatePath(const char* path) {
+int32_t KORVO_CALL CVfsPackFileSystem::LocatePath(const char* path) try {
   auto guard = GuardCall("LocatePath");
   if (!path) return kLocateAbsent;
   std::lock_guard<std::recursive_mutex> hold(lock_);
@@ -723,12 +811,28 @@ int32_t KORVO_CALL CVfsPackFileSystem::LocatePath(const char* path) {
       return attributes(r);
   }
   return kLocateAbsent;
+} catch (...) {
+  return Recovered(kLocateAbsent);
 }
 
 // ---- creation ----
 
 IVfsFileSystem* CreatePackFileSystem(IVfsFileSystemManager* owner, IVfsErrorSink* sink) {
   return CreateFileSystem<CVfsPackFileSystem>(owner, sink);
+}
+
+bool CVfsPackFileSystem::CommitHeld() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  try {
+    return CommitHeldAdds();
+  } catch (...) {
+    return Recovered(false);
+  }
+}
+
+bool CommitHeldPackChanges(IVfsFileSystem* fs) {
+  auto* pack = dynamic_cast<CVfsPackFileSystem*>(fs);
+  return !pack || pack->CommitHeld();
 }
 
 KORVO_COMPONENT_UNIT(kVfsPackFileSystemUnit, IVfsFileSystem::kComponentIdPack, NewComponent<CVfsPackFileSystem>)

@@ -59,6 +59,9 @@ class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IV
   CVfsPackFileSystem() = default;
   ~CVfsPackFileSystem();
 
+  // CommitHeldAdds under the lock, for CommitHeldPackChanges.
+  bool CommitHeld();
+
   VfsHandle KORVO_CALL MountPack(const char* path, const char* prefix) override;
   void KORVO_CALL UnmountAll() override;
   VfsHandle KORVO_CALL LoadFile(VfsHandle root, const char* name, VfsValue value, int32_t flags) override;
@@ -122,7 +125,7 @@ class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IV
   // back when it failed, and then leaves the cause as the thread's last
   // error and a line on the debugger output. adds: the change adds or
   // replaces content. ok when the change stands.
-  void BeginChange(PackRoot& root);
+  void BeginChange(VfsHandle handle, PackRoot& root);
   // Starts a call: no cause of an earlier one stays. Blame notes why the
   // call is failing, when the storage met no reason of the host's.
   void StartCall(PackStorage* storage);
@@ -135,15 +138,31 @@ class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IV
   // Commits every editable pack holding back added content; false when
   // one fails.
   bool CommitHeldAdds();
+  // An interface method's answer when its body threw: the change under way
+  // is taken back, and the last error says why (out of memory, mostly).
+  void RecoverFromException() noexcept;
+  template <class T>
+  T Recovered(T failure) noexcept {
+    RecoverFromException();
+    return failure;
+  }
 
   Owned<IRWFilter> own_filter_;  // the zlib filter made at Init
   int cause_ = 0;                // why the call under way is failing, 0 when not known
+  PackRoot* changing_ = nullptr;  // the pack whose change is under way, between BeginChange and EndChange
+  VfsHandle changing_handle_ = kInvalidHandle;
   Roots mounted_;
   Roots writable_;
 };
 
 // CreateFileSystem<CVfsPackFileSystem>.
 IVfsFileSystem* CreatePackFileSystem(IVfsFileSystemManager* owner, IVfsErrorSink* sink);
+
+// Makes durable now what a pack file system holds back of added content,
+// so that a move from another file system deletes its source only once
+// the file is safe in the pack. True for any other file system, and when
+// there was nothing to commit.
+bool CommitHeldPackChanges(IVfsFileSystem* fs);
 
 }  // namespace korvo::vfs
 
