@@ -657,6 +657,14 @@ bool CVfsPackFileSystem::DeleteTree(VfsHandle handle, PackRoot& root, PackFdtRec
   return !top || RemoveRecord(handle, root, top);
 }
 
+bool CVfsPackFileSystem::DeleteEntry(VfsHandle handle, PackRoot& root, PackFdtRecord* top, const std::string& name) {
+  // Whatever was added elsewhere is made durable before anything goes, so
+  // that a move never loses its file.
+  if (!CommitHeldAdds()) return false;
+  BeginChange(handle, root);
+  return EndChange(handle, root, DeleteTree(handle, root, top), false, "delete", name);
+}
+
 int32_t KORVO_CALL CVfsPackFileSystem::DeleteFile(VfsHandle root, const char* path) try {
   auto guard = GuardCall("DeleteFile");
   VFS_FAIL_IF(!path, Sink(), kMsgParamError, 0);
@@ -673,11 +681,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteFile(VfsHandle root, const char* pa
     ReportFailure("delete", name, pack->pack->options().path, record ? KP_ERROR_IS_DIRECTORY : KP_ERROR_NOT_FOUND);
     return 0;
   }
-  // Whatever was added elsewhere is made durable before anything goes, so
-  // that a move never loses its file.
-  if (!CommitHeldAdds()) return 0;
-  BeginChange(root, *pack);
-  return EndChange(root, *pack, DeleteTree(root, *pack, record), false, "delete", name) ? 1 : 0;
+  return DeleteEntry(root, *pack, record, name) ? 1 : 0;
 } catch (...) {
   return Recovered(0);
 }
@@ -701,11 +705,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::DeleteDir(VfsHandle root, const char* pat
       return 0;
     }
   }
-  // Whatever was added elsewhere is made durable before anything goes, so
-  // that a move never loses its file.
-  if (!CommitHeldAdds()) return 0;
-  BeginChange(root, *pack);
-  return EndChange(root, *pack, DeleteTree(root, *pack, record), false, "delete", name) ? 1 : 0;
+  return DeleteEntry(root, *pack, record, name) ? 1 : 0;
 } catch (...) {
   return Recovered(0);
 }

@@ -115,6 +115,9 @@ class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IV
   // Frees the chains of top and everything below it (null: the whole pack)
   // and drops their records; the open searches of the pack go on.
   bool DeleteTree(VfsHandle handle, PackRoot& root, PackFdtRecord* top);
+  // DeleteTree as one change, after the file system's held additions are
+  // committed; ok when it stands.
+  bool DeleteEntry(VfsHandle handle, PackRoot& root, PackFdtRecord* top, const std::string& name);
   PackErrorSink PackSink() const;
   // Changes to an editable pack are held back in memory and made durable
   // together (CommitRoot): at close, before anything of the file system is
