@@ -262,13 +262,13 @@ bool CVfsPackFileSystem::EndChange(VfsHandle handle, PackRoot& root, bool ok, bo
     return root.storage.HeldBytes() < kHeldLimit || CommitRoot(handle, root);
   }
   const int cause = root.poisoned ? KP_ERROR_DAMAGED : CauseOf(root.storage, cause_ ? cause_ : KP_ERROR_DAMAGED);
-  // Records the change appended go first (newest first, so that a
-  // directory is empty when its turn comes), then its writes, head and
-  // contents are taken back.
+  // Its writes, head and record contents are taken back first, while
+  // every record they name is alive; then the records it appended go,
+  // newest first, so that a directory is empty when its turn comes.
   PackFdt& fdt = root.pack->fdt();
-  bool undone = true;
+  bool undone = root.pack->Undo();
   while (undone && fdt.size() > root.pack->marked_records()) undone = RemoveRecord(handle, root, fdt.at(fdt.size() - 1));
-  if (!undone || !root.pack->Undo()) {
+  if (!undone) {
     EndSearchesOf(handle);
     root.storage.Abandon();
     root.poisoned = true;
