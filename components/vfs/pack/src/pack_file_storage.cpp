@@ -350,16 +350,30 @@ bool FilePackStorage::Publish() {
   State& s = *state_;
   if (!IsOpen() || s.new_path.empty()) return IsOpen();
   if (!Commit()) return false;
-  if (!kp_file_flush(s.file) || !kp_file_replace(s.new_path.c_str(), s.path.c_str())) {
+  if (!kp_file_flush(s.file)) {
     error_ = kp_last_error();
     return false;
   }
+  // Windows renames neither an open file nor over one: both are closed for
+  // the rename, and the new pack is opened again, not shared, at once.
+  kp_file_close(s.file);
+  s.file = KP_INVALID_FILE;
+  kp_file_close(s.held);
+  s.held = KP_INVALID_FILE;
+  if (!kp_file_replace(s.new_path.c_str(), s.path.c_str())) {
+    error_ = kp_last_error();
+    // The new pack is still beside the old one; Close deletes it.
+    s.file = kp_file_open(s.new_path.c_str(), KP_FILE_READ | KP_FILE_WRITE, KP_SHARE_NONE, KP_OPEN_EXISTING);
+    return false;
+  }
+  s.new_path.clear();
   // The new pack is in place: a folder that cannot be flushed leaves it
   // there, and whichever of the two a power loss keeps is whole.
   kp_dir_flush(FolderOf(s.path).c_str());
-  s.new_path.clear();
-  kp_file_close(s.held);
-  s.held = KP_INVALID_FILE;
+  // The pack is stored either way; one that cannot be opened again (taken
+  // by another writer in between) only ends this storage's writing.
+  s.file = kp_file_open(s.path.c_str(), KP_FILE_READ | KP_FILE_WRITE, KP_SHARE_NONE, KP_OPEN_EXISTING);
+  if (s.file == KP_INVALID_FILE) error_ = kp_last_error();
   return true;
 }
 

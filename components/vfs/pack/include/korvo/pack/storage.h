@@ -98,8 +98,10 @@ class FilePackStorage final : public PackStorage {
   bool Open(const std::string& path, PackFileMode mode);
   bool IsOpen() const;
   // A new pack: commits, makes the file durable and puts it in place of
-  // the path; from then on it is an existing pack open for writing. True
-  // with nothing to do for other modes.
+  // the path; from then on it is an existing pack open for writing (the
+  // file is closed and opened again around the rename, which Windows
+  // makes only between closed files). True with nothing to do for other
+  // modes.
   bool Publish();
   // Closes the file, dropping writes held back; a new pack never published
   // is deleted.
