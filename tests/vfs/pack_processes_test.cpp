@@ -1,4 +1,5 @@
 // pack_processes_test.cpp -- packs written by real `korvo` processes: killed writers, two writers at once, a disk that fills up.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
