@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include "korvo/platform/file.h"
+#include "korvo/platform/path.h"
 #include "korvo_test/temp_dir.h"
 
 namespace korvo_test {
@@ -144,15 +146,28 @@ TEST(File, RefusedCreateLeavesTheFileAsItIs) {
 }
 
 TEST(File, FullPathFoldsDotsAndSeparators) {
+  // On Windows a path from the root stays on the current directory's drive.
+#if defined(_WIN32)
+  const std::string root = std::string(1, std::filesystem::current_path().string()[0]) + ":\\";
+#else
+  const std::string root = "/";
+#endif
+  const std::string sep(1, KP_PATH_SEP);
+  const struct {
+    const char* path;
+    std::string full;
+  } cases[] = {
+      {"/a/b/../c/./d//e", root + "a" + sep + "c" + sep + "d" + sep + "e"},
+      {"\\a\\b\\", root + "a" + sep + "b" + sep},  // a trailing separator stays
+      {"/..", root},
+  };
   char out[512];
-  ASSERT_GT(kp_full_path("/a/b/../c/./d//e", out, sizeof out), 0u);
-  EXPECT_STREQ(out, "/a/c/d/e");
-  ASSERT_GT(kp_full_path("\\a\\b\\", out, sizeof out), 0u);
-  EXPECT_STREQ(out, "/a/b/") << "a trailing separator stays";
-  ASSERT_GT(kp_full_path("/..", out, sizeof out), 0u);
-  EXPECT_STREQ(out, "/");
+  for (const auto& c : cases) {
+    ASSERT_GT(kp_full_path(c.path, out, sizeof out), 0u) << c.path;
+    EXPECT_EQ(out, c.full) << c.path;
+  }
   ASSERT_GT(kp_full_path("rel", out, sizeof out), 0u);
-  EXPECT_EQ(out[0], '/');
+  EXPECT_TRUE(kp_path_is_absolute(out)) << out;
   EXPECT_EQ(kp_full_path("/a/long/path", out, 4), 0u);
 }
 

@@ -13,6 +13,18 @@
 namespace korvo_test {
 namespace {
 
+// The process environment, changed while the test runs.
+void SetEnvironment(const char* name, const char* value) {
+#if defined(_WIN32)
+  _putenv_s(name, value ? value : "");
+#else
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+#endif
+}
+
 TEST(Path, AbsoluteWhenStartingWithASeparatorOrHavingADrive) {
   EXPECT_TRUE(kp_path_is_absolute("/a"));
   EXPECT_TRUE(kp_path_is_absolute("\\a"));
@@ -33,13 +45,18 @@ TEST(Path, ToNativeConvertsSeparatorsAndRefusesWhatDoesNotFit) {
 }
 
 TEST(Module, DllNamesMapToHostLibrariesBesideThePath) {
+#if defined(_WIN32)
+  const std::string host_file = "bin/StandIn.dll";  // the module name is the file's own
+#else
+  const std::string host_file = "bin/libStandIn.so";
+#endif
   TempDir dir;
   // A copy of the platform library under a Windows-style module name.
   kp_module_t platform = kp_module_of_address(reinterpret_cast<const void*>(&kp_module_load));
   char file[4096];
   ASSERT_GT(kp_module_file_name(platform, file, sizeof file), 0u);
   std::filesystem::create_directories(dir / "bin");
-  std::filesystem::copy_file(file, dir / "bin/libStandIn.so");
+  std::filesystem::copy_file(file, dir / host_file);
 
   std::string windows_name = dir.path() + "\\bin\\StandIn.dll";
   EXPECT_EQ(kp_module_find_loaded(windows_name.c_str()), nullptr);
@@ -50,7 +67,7 @@ TEST(Module, DllNamesMapToHostLibrariesBesideThePath) {
   EXPECT_EQ(kp_module_find_loaded("StandIn.dll"), m) << "found by module name once loaded";
   char loaded[4096];
   ASSERT_GT(kp_module_file_name(m, loaded, sizeof loaded), 0u);
-  EXPECT_EQ(std::string(loaded), dir / "bin/libStandIn.so");
+  EXPECT_EQ(std::filesystem::path(loaded), std::filesystem::path(dir / host_file));
   kp_module_unload(m);
 }
 
@@ -135,18 +152,18 @@ TEST(DebugOutput, AnInstalledSinkGetsEveryTextAsItIs) {
 TEST(DebugOutput, TheEnvironmentChoosesWhereTextGoesWithoutASink) {
   TempDir dir;
   std::string file = dir / "debug.txt";
-  setenv("KORVO_DEBUG_OUTPUT", file.c_str(), 1);
+  SetEnvironment("KORVO_DEBUG_OUTPUT", file.c_str());
   kp_debug_output("first\n");
   kp_debug_output("second\n");
-  unsetenv("KORVO_DEBUG_OUTPUT");
+  SetEnvironment("KORVO_DEBUG_OUTPUT", nullptr);
   kp_debug_output("dropped\n");
   EXPECT_EQ(ReadFile(file), "first\nsecond\n");
 
-  setenv("KORVO_DEBUG_OUTPUT", "stderr", 1);
+  SetEnvironment("KORVO_DEBUG_OUTPUT", "stderr");
   testing::internal::CaptureStderr();
   kp_debug_output("to stderr\n");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "to stderr\n");
-  unsetenv("KORVO_DEBUG_OUTPUT");
+  SetEnvironment("KORVO_DEBUG_OUTPUT", nullptr);
 }
 
 }  // namespace

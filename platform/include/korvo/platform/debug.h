@@ -3,7 +3,8 @@
  * Without a sink installed by the process, the environment variable
  * KORVO_DEBUG_OUTPUT chooses where text goes: unset or empty, it is dropped
  * (no debugger attached); "stderr", standard error; anything else is a file
- * path the text is appended to. Tests install their own sink.
+ * path the text is appended to. Tests install their own sink. On Windows
+ * text without a sink also goes to the debugger (OutputDebugString).
  */
 #ifndef KORVO_PLATFORM_DEBUG_H
 #define KORVO_PLATFORM_DEBUG_H

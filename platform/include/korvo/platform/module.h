@@ -43,7 +43,15 @@ KP_END_DECLS
  * unloaded or the process ends. Both receive the module's own handle.
  * Use it once per module, at file scope. */
 #if defined(_WIN32)
-#  define KP_MODULE_ENTRY(attach, detach) /* DllMain, in the win32 port */
+/* The loader's entry point, DllMain (reason 1: process attach, 0: process
+ * detach); the instance is the module's handle. */
+#  define KP_MODULE_ENTRY(attach, detach)                                          \
+    KP_EXTERN_C int KP_STDCALL DllMain(void* instance, unsigned long reason, void*); \
+    KP_EXTERN_C int KP_STDCALL DllMain(void* instance, unsigned long reason, void*) { \
+      if (reason == 1) attach((kp_module_t)instance);                              \
+      else if (reason == 0) detach((kp_module_t)instance);                         \
+      return 1;                                                                    \
+    }
 #else
 #  define KP_MODULE_ENTRY(attach, detach)                                    \
     static void kp_module_entry_attach_(void) __attribute__((constructor));  \
