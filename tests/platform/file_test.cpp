@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
+#include "korvo/platform/error.h"
 #include "korvo/platform/file.h"
+#include "korvo/platform/file_fault.h"
 #include "korvo/platform/path.h"
 #include "korvo_test/temp_dir.h"
 
@@ -122,6 +125,9 @@ TEST(File, ShareModesAdmitOnlyWhatBothOpensShare) {
     ASSERT_NE(held, KP_INVALID_FILE);
     kp_file_t second = kp_file_open(path.c_str(), c.access, c.share, KP_OPEN_EXISTING);
     EXPECT_EQ(second != KP_INVALID_FILE, c.admitted);
+    if (second == KP_INVALID_FILE) {
+      EXPECT_EQ(kp_last_error(), KP_ERROR_IN_USE);
+    }
     kp_file_close(second);
     kp_file_close(held);
   }
@@ -143,6 +149,84 @@ TEST(File, RefusedCreateLeavesTheFileAsItIs) {
   EXPECT_EQ(ReadFile(path), "content") << "neither emptied nor overwritten";
   EXPECT_EQ(kp_file_copy(dir.Write("other.bin", "new").c_str(), path.c_str(), 0), 1);
   EXPECT_EQ(ReadFile(path), "new");
+}
+
+TEST(File, ReplaceTakesThePlaceOfAnExistingFile) {
+  TempDir dir;
+  const std::string target = dir.Write("pack.vfs", "old content");
+  const std::string fresh = dir.Write("pack.vfs.new", "new");
+  EXPECT_EQ(kp_file_replace(fresh.c_str(), target.c_str()), 1);
+  EXPECT_EQ(ReadFile(target), "new");
+  EXPECT_FALSE(kp_file_exists(fresh.c_str()));
+  EXPECT_EQ(kp_file_replace(dir.Write("a", "a").c_str(), (dir / "absent").c_str()), 1) << "nothing to replace";
+  EXPECT_EQ(ReadFile(dir / "absent"), "a");
+  EXPECT_EQ(kp_file_replace((dir / "gone").c_str(), target.c_str()), 0);
+  EXPECT_EQ(ReadFile(target), "new") << "a failed replace leaves the target";
+}
+
+TEST(File, PositionedReadsAndWritesGrowTheFileWithZeros) {
+  TempDir dir;
+  const std::string path = dir / "p.bin";
+  kp_file_t f = kp_file_open(path.c_str(), KP_FILE_READ | KP_FILE_WRITE, KP_SHARE_NONE, KP_CREATE_ALWAYS);
+  ASSERT_NE(f, KP_INVALID_FILE);
+  EXPECT_EQ(kp_file_write_at(f, 4, "tail", 4), 1);
+  EXPECT_EQ(kp_file_write_at(f, 0, "he", 2), 1);
+  char buf[16] = {0};
+  uint32_t got = 0;
+  EXPECT_EQ(kp_file_read_at(f, 1, buf, sizeof buf, &got), 1);
+  EXPECT_EQ(std::string(buf, got), std::string("e\0\0tail", 7)) << "short at the end, the gap zero";
+  EXPECT_EQ(kp_file_read_at(f, 100, buf, sizeof buf, &got), 1);
+  EXPECT_EQ(got, 0u) << "past the end is no failure";
+  EXPECT_EQ(kp_file_write_at(f, UINT64_MAX, "x", 1), 0) << "an offset no host can name";
+  kp_file_close(f);
+  EXPECT_EQ(ReadFile(path), std::string("he\0\0tail", 8));
+}
+
+// A directory asked for as a file says so, whichever call asks.
+TEST(File, DirectoriesAreRefusedAsFiles) {
+  TempDir dir;
+  const std::string sub = dir / "sub";
+  ASSERT_EQ(kp_dir_create(sub.c_str()), 1);
+  kp_set_last_error(0);
+  EXPECT_EQ(kp_file_open(sub.c_str(), KP_FILE_READ, KP_SHARE_READ, KP_OPEN_EXISTING), KP_INVALID_FILE);
+  EXPECT_EQ(kp_last_error(), KP_ERROR_IS_DIRECTORY);
+  kp_set_last_error(0);
+  EXPECT_EQ(kp_file_open(sub.c_str(), KP_FILE_WRITE, KP_SHARE_NONE, KP_CREATE_ALWAYS), KP_INVALID_FILE);
+  EXPECT_EQ(kp_last_error(), KP_ERROR_IS_DIRECTORY);
+  EXPECT_EQ(kp_file_attributes(sub.c_str()), KP_FILE_ATTR_DIRECTORY);
+}
+
+// Every change the file layer makes to the disk passes the fault seam once:
+// a failing disk refuses writes and flushes but lets space be freed.
+TEST(File, EachChangePassesTheFaultSeam) {
+  TempDir dir;
+  const std::string path = dir.Write("f.bin", "0123456789");
+  kp_file_t f = kp_file_open(path.c_str(), KP_FILE_READ | KP_FILE_WRITE, KP_SHARE_NONE, KP_OPEN_EXISTING);
+  ASSERT_NE(f, KP_INVALID_FILE);
+  const struct {
+    const char* what;
+    std::function<int()> change;
+    int under_failing_disk;
+  } cases[] = {
+      {"write", [&] { return kp_file_write(f, "ab", 2); }, 0},
+      {"write at", [&] { return kp_file_write_at(f, 0, "ab", 2); }, 0},
+      {"flush", [&] { return kp_file_flush(f); }, 0},
+      {"directory flush", [&] { return kp_dir_flush(dir.path().c_str()); }, 0},
+      {"set end", [&] { return kp_file_set_end(f); }, 1},
+      {"move", [&] { return kp_file_move(dir.Write("m", "m").c_str(), (dir / "m2").c_str()); }, 1},
+      {"replace", [&] { return kp_file_replace(dir.Write("r", "r").c_str(), (dir / "m2").c_str()); }, 1},
+      {"delete", [&] { return kp_file_delete((dir / "m2").c_str()); }, 1},
+  };
+  for (const auto& c : cases) {
+    kp_fault_arm(KP_FAULT_FAIL, 1, KP_ERROR_DISK_FULL);
+    EXPECT_EQ(c.change(), c.under_failing_disk) << c.what;
+    EXPECT_EQ(kp_fault_changes(), 1u) << c.what;
+    if (!c.under_failing_disk) {
+      EXPECT_EQ(kp_last_error(), KP_ERROR_DISK_FULL) << c.what;
+    }
+  }
+  kp_fault_arm(KP_FAULT_OFF, 0, 0);
+  kp_file_close(f);
 }
 
 TEST(File, FullPathFoldsDotsAndSeparators) {
