@@ -87,6 +87,20 @@ TEST(Module, BareNamesAreFoundInTheLibraryDirectory) {
   kp_module_unload(m);
 }
 
+TEST(Module, EntryHooksRunOnLoadAndUnload) {
+  DebugCapture capture;
+  kp_module_t m = kp_module_load("EntryProbe.dll");
+  ASSERT_NE(m, nullptr) << kp_module_last_error();
+  EXPECT_EQ(capture.joined(), "attach\n");
+  kp_module_t again = kp_module_load("EntryProbe.dll");
+  EXPECT_EQ(again, m);
+  kp_module_unload(again);
+  EXPECT_EQ(capture.joined(), "attach\n") << "one reference is still held";
+  kp_module_unload(m);
+  EXPECT_EQ(capture.joined(), "attach\ndetach\n");
+  EXPECT_EQ(kp_module_find_loaded("EntryProbe.dll"), nullptr);
+}
+
 TEST(Process, IdentityAndExecutable) {
   EXPECT_GT(kp_process_id(), 0u);
   uint32_t main_thread = kp_thread_id();

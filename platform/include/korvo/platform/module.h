@@ -6,7 +6,8 @@
  * searched in the executable's directory, then in the directory of the
  * platform library (where the build keeps every library), then on the host's
  * own search path. A path with a directory is used as it is, relative paths
- * relative to the current directory.
+ * relative to the current directory. On Windows a name is the module file's
+ * own, and the same search holds.
  */
 #ifndef KORVO_PLATFORM_MODULE_H
 #define KORVO_PLATFORM_MODULE_H
