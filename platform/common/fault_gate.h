@@ -19,6 +19,16 @@ enum class FaultVerdict {
 // not armed.
 FaultVerdict FaultGate(FaultChange change);
 
+// The verdict as a file call's own early answer: -1 to go on, else the
+// result to return (1 for a pretended success, 0 for a failure).
+inline int GateEarlyResult(FaultChange change) {
+  switch (FaultGate(change)) {
+    case FaultVerdict::kProceed: return -1;
+    case FaultVerdict::kPretend: return 1;
+    default: return 0;
+  }
+}
+
 }  // namespace kp_common
 
 #endif

@@ -1,60 +1,9 @@
-// debug_output.cpp -- the process-wide debugger output sink.
-#include "korvo/platform/debug.h"
+// debug_output.cpp -- the debugger output without a sink: the host has no
+// debugger to hand text to, so KORVO_DEBUG_OUTPUT alone chooses.
+#include "../common/debug_sink.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
+namespace kp_common {
 
-namespace {
+void WriteToHostDebugger(const char* text) { WriteToEnvironmentSink(text); }
 
-struct DebugSink {
-  std::recursive_mutex mutex;  // a sink may itself write debugger output
-  kp_debug_sink_fn fn = nullptr;
-  void* context = nullptr;
-};
-
-DebugSink& Sink() {
-  // Deliberately never destroyed: modules may still write while the
-  // process runs its exit handlers.
-  static DebugSink* sink = new DebugSink;
-  return *sink;
-}
-
-// The sink chosen by KORVO_DEBUG_OUTPUT when the process installed none.
-void WriteToEnvironmentSink(const char* text) {
-  const char* target = std::getenv("KORVO_DEBUG_OUTPUT");
-  if (!target || !*target) return;  // no debugger attached
-  if (std::strcmp(target, "stderr") == 0) {
-    std::fputs(text, stderr);
-    std::fflush(stderr);
-    return;
-  }
-  if (FILE* f = std::fopen(target, "a")) {
-    std::fputs(text, f);
-    std::fclose(f);
-  }
-}
-
-}  // namespace
-
-extern "C" {
-
-void kp_debug_output(const char* text) {
-  if (!text) return;
-  DebugSink& sink = Sink();
-  std::lock_guard<std::recursive_mutex> hold(sink.mutex);
-  if (sink.fn)
-    sink.fn(sink.context, text);
-  else
-    WriteToEnvironmentSink(text);
-}
-
-void kp_debug_set_sink(kp_debug_sink_fn fn, void* context) {
-  DebugSink& sink = Sink();
-  std::lock_guard<std::recursive_mutex> hold(sink.mutex);
-  sink.fn = fn;
-  sink.context = context;
-}
-
-}
+}  // namespace kp_common

@@ -20,18 +20,7 @@
 namespace {
 
 using kp_common::FaultChange;
-using kp_common::FaultGate;
-using kp_common::FaultVerdict;
-
-// The fault seam's verdict as the call's own early answer: -1 to go on,
-// else the result to return (1 for a pretended success, 0 for a failure).
-int Gate(FaultChange change) {
-  switch (FaultGate(change)) {
-    case FaultVerdict::kProceed: return -1;
-    case FaultVerdict::kPretend: return 1;
-    default: return 0;
-  }
-}
+using kp_common::GateEarlyResult;
 
 }  // namespace
 
@@ -73,7 +62,7 @@ int kp_file_seek_end(kp_file_t file) {
 }
 
 int kp_file_write(kp_file_t file, const void* data, uint32_t size) {
-  if (const int early = Gate(FaultChange::kWrite); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kWrite); early >= 0) return early;
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     ssize_t n = write(static_cast<int>(file), p, size);
@@ -188,7 +177,7 @@ int kp_file_read_at(kp_file_t file, uint64_t offset, void* data, uint32_t size, 
 }
 
 int kp_file_write_at(kp_file_t file, uint64_t offset, const void* data, uint32_t size) {
-  if (const int early = Gate(FaultChange::kWrite); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kWrite); early >= 0) return early;
   if (offset > static_cast<uint64_t>(INT64_MAX) - size) {
     errno = EINVAL;
     return 0;
@@ -214,18 +203,18 @@ int kp_file_get_size(kp_file_t file, uint64_t* size) {
 }
 
 int kp_file_set_end(kp_file_t file) {
-  if (const int early = Gate(FaultChange::kRelease); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kRelease); early >= 0) return early;
   off_t at = lseek(static_cast<int>(file), 0, SEEK_CUR);
   return at >= 0 && ftruncate(static_cast<int>(file), at) == 0;
 }
 
 int kp_file_flush(kp_file_t file) {
-  if (const int early = Gate(FaultChange::kWrite); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kWrite); early >= 0) return early;
   return fsync(static_cast<int>(file)) == 0;
 }
 
 int kp_file_delete(const char* path) {
-  if (const int early = Gate(FaultChange::kRelease); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kRelease); early >= 0) return early;
   if (!path || !*path) return 0;
   std::string native = kp_posix::NativePath(path);
   struct stat st;
@@ -267,7 +256,7 @@ int kp_file_copy(const char* from, const char* to, int fail_if_exists) {
 }
 
 int kp_file_move(const char* from, const char* to) {
-  if (const int early = Gate(FaultChange::kRelease); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kRelease); early >= 0) return early;
   if (!from || !to) return 0;
   std::string a = kp_posix::NativePath(from), b = kp_posix::NativePath(to);
   if (access(b.c_str(), F_OK) == 0) {  // the platform does not replace an existing target
@@ -282,7 +271,7 @@ int kp_file_replace(const char* from, const char* to) {
     errno = EINVAL;
     return 0;
   }
-  if (const int early = Gate(FaultChange::kRelease); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kRelease); early >= 0) return early;
   return rename(kp_posix::NativePath(from).c_str(), kp_posix::NativePath(to).c_str()) == 0;
 }
 
@@ -291,7 +280,7 @@ int kp_dir_flush(const char* path) {
     errno = EINVAL;
     return 0;
   }
-  if (const int early = Gate(FaultChange::kWrite); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kWrite); early >= 0) return early;
   const int fd = open(kp_posix::NativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return 0;
   const int ok = fsync(fd) == 0;

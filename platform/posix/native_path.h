@@ -2,18 +2,11 @@
 #ifndef KORVO_PLATFORM_POSIX_NATIVE_PATH_H
 #define KORVO_PLATFORM_POSIX_NATIVE_PATH_H
 
-#include <string>
-
-#include "korvo/platform/path.h"
+#include "../common/native_path.h"
 
 namespace kp_posix {
 
-inline std::string NativePath(const char* path) {
-  std::string s = path ? path : "";
-  for (char& c : s)
-    if (c == '\\') c = '/';
-  return s;
-}
+using kp_common::NativePath;
 
 }  // namespace kp_posix
 

@@ -10,18 +10,7 @@
 namespace {
 
 using kp_common::FaultChange;
-using kp_common::FaultGate;
-using kp_common::FaultVerdict;
-
-// The fault seam's verdict as the call's own early answer: -1 to go on,
-// else the result to return (1 for a pretended success, 0 for a failure).
-int Gate(FaultChange change) {
-  switch (FaultGate(change)) {
-    case FaultVerdict::kProceed: return -1;
-    case FaultVerdict::kPretend: return 1;
-    default: return 0;
-  }
-}
+using kp_common::GateEarlyResult;
 
 HANDLE Handle(kp_file_t file) { return reinterpret_cast<HANDLE>(file); }
 
@@ -83,7 +72,7 @@ int kp_file_seek_end(kp_file_t file) {
 }
 
 int kp_file_write(kp_file_t file, const void* data, uint32_t size) {
-  if (const int early = Gate(FaultChange::kWrite); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kWrite); early >= 0) return early;
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     DWORD n = 0;
@@ -160,7 +149,7 @@ int kp_file_read_at(kp_file_t file, uint64_t offset, void* data, uint32_t size, 
 }
 
 int kp_file_write_at(kp_file_t file, uint64_t offset, const void* data, uint32_t size) {
-  if (const int early = Gate(FaultChange::kWrite); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kWrite); early >= 0) return early;
   OVERLAPPED at;
   if (!PositionAt(offset, size, &at)) return Fail(ERROR_INVALID_PARAMETER);
   const char* p = static_cast<const char*>(data);
@@ -182,17 +171,17 @@ int kp_file_get_size(kp_file_t file, uint64_t* size) {
 }
 
 int kp_file_set_end(kp_file_t file) {
-  if (const int early = Gate(FaultChange::kRelease); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kRelease); early >= 0) return early;
   return SetEndOfFile(Handle(file)) ? 1 : 0;
 }
 
 int kp_file_flush(kp_file_t file) {
-  if (const int early = Gate(FaultChange::kWrite); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kWrite); early >= 0) return early;
   return FlushFileBuffers(Handle(file)) ? 1 : 0;
 }
 
 int kp_file_delete(const char* path) {
-  if (const int early = Gate(FaultChange::kRelease); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kRelease); early >= 0) return early;
   if (!path || !*path) return Fail(ERROR_INVALID_PARAMETER);
   const std::string native = kp_win32::NativePath(path);
   if (DeleteFileA(native.c_str())) return 1;
@@ -204,7 +193,7 @@ int kp_file_delete(const char* path) {
 // target as it was, a failure copies nothing.
 int kp_file_copy(const char* from, const char* to, int fail_if_exists) {
   if (!from || !to || !*from || !*to) return Fail(ERROR_INVALID_PARAMETER);
-  if (const int early = Gate(FaultChange::kWrite); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kWrite); early >= 0) return early;
   if (CopyFileA(kp_win32::NativePath(from).c_str(), kp_win32::NativePath(to).c_str(), fail_if_exists ? TRUE : FALSE))
     return 1;
   // One code for "the target is there", whichever call found it.
@@ -213,7 +202,7 @@ int kp_file_copy(const char* from, const char* to, int fail_if_exists) {
 }
 
 int kp_file_move(const char* from, const char* to) {
-  if (const int early = Gate(FaultChange::kRelease); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kRelease); early >= 0) return early;
   if (!from || !to) return Fail(ERROR_INVALID_PARAMETER);
   if (MoveFileA(kp_win32::NativePath(from).c_str(), kp_win32::NativePath(to).c_str())) return 1;
   if (GetLastError() == ERROR_FILE_EXISTS) SetLastError(ERROR_ALREADY_EXISTS);
@@ -222,7 +211,7 @@ int kp_file_move(const char* from, const char* to) {
 
 int kp_file_replace(const char* from, const char* to) {
   if (!from || !to || !*from || !*to) return Fail(ERROR_INVALID_PARAMETER);
-  if (const int early = Gate(FaultChange::kRelease); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kRelease); early >= 0) return early;
   return MoveFileExA(kp_win32::NativePath(from).c_str(), kp_win32::NativePath(to).c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
              ? 1
@@ -234,7 +223,7 @@ int kp_file_replace(const char* from, const char* to) {
 // every host's does.
 int kp_dir_flush(const char* path) {
   if (!path || !*path) return Fail(ERROR_INVALID_PARAMETER);
-  if (const int early = Gate(FaultChange::kWrite); early >= 0) return early;
+  if (const int early = GateEarlyResult(FaultChange::kWrite); early >= 0) return early;
   return 1;
 }
 

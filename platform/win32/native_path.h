@@ -8,20 +8,14 @@
 
 #include <windows.h>
 
-#include <string>
-
+#include "../common/native_path.h"
 #include "korvo/platform/file.h"
 
 namespace kp_win32 {
 
-// Most calls take '/' as well, but LoadLibrary and the path folding do not
-// treat it alike everywhere: every path handed on is in '\' form.
-inline std::string NativePath(const char* path) {
-  std::string s = path ? path : "";
-  for (char& c : s)
-    if (c == '/') c = '\\';
-  return s;
-}
+// Most calls take '/' as well, but LoadLibrary does not: every path handed
+// on is in '\' form.
+using kp_common::NativePath;
 
 // The platform reports a directory, or a file that may be read-only; the
 // host's other bits (archive, hidden, ...) are not part of its face.
