@@ -39,7 +39,7 @@ std::string WriteNativeFile(const std::filesystem::path& path, const std::string
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
   if (ec) return ErrnoCause(ec.value());
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.string().c_str(), "wb"), std::fclose);
   if (!file) return ErrnoCause(errno);
   if (std::fwrite(content.data(), 1, content.size(), file.get()) != content.size() || std::fflush(file.get()) != 0)
     return ErrnoCause(errno);

@@ -64,7 +64,7 @@ std::vector<PackSourceEntry> ScanPackSource(const fs::path& top, std::vector<std
       problems->push_back(first->second->native.string() + " and " + name +
                           ": name refused (a pack keeps names without regard to case)");
     if (!entry.directory) {
-      std::FILE* file = std::fopen(entry.native.c_str(), "rb");
+      std::FILE* file = std::fopen(entry.native.string().c_str(), "rb");
       if (!file) problems->push_back(where + ErrnoCause(errno));
       else std::fclose(file);
     }
