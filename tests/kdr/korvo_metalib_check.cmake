@@ -1,10 +1,10 @@
 # Runs `korvo metalib` with ARGS (a |-separated list) and checks its exit status, a pattern on
 # standard output or standard error, and optionally standard output against
 # a file byte for byte. Used by the `korvo metalib` tests.
-#   cmake -DKORVO=... -DARGS=... -DSTATUS=n [-DSTDOUT_RE=...] [-DSTDERR_RE=...]
+#   cmake -DKORVO=... [-DKORVO_EMULATOR=...] -DARGS=... -DSTATUS=n [-DSTDOUT_RE=...] [-DSTDERR_RE=...]
 #         [-DSTDOUT_FILE=...] -P korvo_metalib_check.cmake
 string(REPLACE "|" ";" args "${ARGS}")
-execute_process(COMMAND ${KORVO} metalib ${args}
+execute_process(COMMAND ${KORVO_EMULATOR} ${KORVO} metalib ${args}
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status STREQUAL "${STATUS}")
   message(FATAL_ERROR "korvo metalib ${args}: exit status ${status}, expected ${STATUS}\nstderr: ${err}")
@@ -17,7 +17,7 @@ if(DEFINED STDERR_RE AND NOT err MATCHES "${STDERR_RE}")
 endif()
 if(DEFINED STDOUT_FILE)
   # Compared through a file: the output holds GBK bytes that must stay as they are.
-  execute_process(COMMAND ${KORVO} metalib ${args} OUTPUT_FILE ${STDOUT_FILE}.out)
+  execute_process(COMMAND ${KORVO_EMULATOR} ${KORVO} metalib ${args} OUTPUT_FILE ${STDOUT_FILE}.out)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${STDOUT_FILE}.out ${STDOUT_FILE_EXPECTED}
     RESULT_VARIABLE differs)
   if(differs)

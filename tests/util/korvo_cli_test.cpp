@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,20 @@ class KorvoCli : public ::testing::Test {
   Outcome Run(const std::string& args, const std::string& input = "") {
     const std::string in = dir_.Write("stdin.bin", input);
     const std::string out = dir_ / "stdout.bin", err = dir_ / "stderr.txt";
+#ifdef _WIN32
+    // cmd.exe: "cd /d" changes the drive too, so korvo is named with its own;
+    // the exit status comes back as it is.
+    const std::string korvo = std::filesystem::absolute(KORVO_BUILD_BIN_DIR "/korvo.exe").make_preferred().string();
+    const std::string command = "cd /d \"" + dir_.path() + "\" && \"" + korvo + "\" " + args + " < \"" + in +
+                                "\" > \"" + out + "\" 2> \"" + err + "\"";
+    const int status = std::system(command.c_str());
+#else
     const std::string command = "cd \"" + dir_.path() + "\" && \"" KORVO_BUILD_BIN_DIR "/korvo\" " + args + " < \"" +
                                 in + "\" > \"" + out + "\" 2> \"" + err + "\"";
     const int raw = std::system(command.c_str());
     // A POSIX shell reports a wait status: the exit status is its second byte.
     const int status = raw == -1 ? -1 : (raw >> 8) & 0xFF;
+#endif
     return Outcome{status, ReadFile(out), ReadFile(err)};
   }
 

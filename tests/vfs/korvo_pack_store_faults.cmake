@@ -15,7 +15,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/korvo_steps.cmake)
 set(closing_failed FALSE)
 foreach(change RANGE 1 64)
   run(0 out pack create "${pack}" "${WORK}/old")
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env KORVO_FILE_FAULT=fail:${change} "${KORVO}" pack create "${pack}" "${WORK}/new"
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env KORVO_FILE_FAULT=fail:${change} ${KORVO_EMULATOR} "${KORVO}" pack create "${pack}" "${WORK}/new"
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(rc EQUAL 0)
     check(0 "${new_listing}" pack list "${pack}")

@@ -1,12 +1,12 @@
 # korvo_steps.cmake -- what the `korvo` end-to-end scripts share: run the binary, check what it printed.
-# Needs KORVO (the korvo binary).
+# Needs KORVO (the korvo binary); KORVO_EMULATOR, when given, runs it (Wine).
 
 # run(STATUS OUT_VAR ARGS...): runs korvo with ARGS, fails the script unless
 # it exits with STATUS (a signal is never a status); OUT_VAR receives
 # standard output and error. A caller may set korvo_launcher to a command
 # that korvo runs under (an environment, a resource limit).
 function(run expect_rc out_var)
-  execute_process(COMMAND ${korvo_launcher} "${KORVO}" ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  execute_process(COMMAND ${korvo_launcher} ${KORVO_EMULATOR} "${KORVO}" ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL expect_rc)
     message(FATAL_ERROR "korvo ${ARGN}: status ${rc}, wanted ${expect_rc}\n${out}${err}")
   endif()

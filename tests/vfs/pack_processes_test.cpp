@@ -1,11 +1,15 @@
 // pack_processes_test.cpp -- packs written by real `korvo` processes: killed writers, two writers at once, a disk that fills up.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -17,12 +21,51 @@
 #include "korvo_test/temp_dir.h"
 #include "pack_content.h"
 
-extern char** environ;
-
 namespace {
 
 using korvo_test::PackContent;
 using korvo_test::ReadPack;
+
+#ifdef _WIN32
+using Process = HANDLE;
+const Process kNoProcess = nullptr;
+// What a killed writer exits with, as a shell reports SIGKILL.
+const int kKilledStatus = 128 + 9;
+
+// Starts korvo with the arguments; its output goes nowhere.
+Process StartKorvo(const std::vector<std::string>& args) {
+  std::string command = "\"" + std::filesystem::absolute(KORVO_BIN).string() + "\"";
+  for (const std::string& a : args) command += " \"" + a + "\"";
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE nowhere = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = startup.hStdError = nowhere;
+  PROCESS_INFORMATION started = {};
+  const BOOL ok = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started);
+  CloseHandle(nowhere);
+  if (!ok) return kNoProcess;
+  CloseHandle(started.hThread);
+  return started.hProcess;
+}
+
+// The exit status (kKilledStatus for a killed one).
+int Wait(Process process) {
+  if (process == kNoProcess) return -1;
+  DWORD status = 0;
+  WaitForSingleObject(process, INFINITE);
+  const BOOL ok = GetExitCodeProcess(process, &status);
+  CloseHandle(process);
+  return ok ? static_cast<int>(status) : -1;
+}
+
+void Kill(Process process) { TerminateProcess(process, kKilledStatus); }
+#else
+using Process = pid_t;
+const Process kNoProcess = -1;
+const int kKilledStatus = 128 + SIGKILL;
 
 // Starts korvo with the arguments; its output goes nowhere.
 pid_t StartKorvo(const std::vector<std::string>& args) {
@@ -38,7 +81,7 @@ pid_t StartKorvo(const std::vector<std::string>& args) {
   pid_t pid = -1;
   const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  return error == 0 ? pid : -1;
+  return error == 0 ? pid : kNoProcess;
 }
 
 // The exit status, or 128 + the signal that ended it.
@@ -48,6 +91,9 @@ int Wait(pid_t pid) {
     if (errno != EINTR) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+void Kill(pid_t pid) { kill(pid, SIGKILL); }
+#endif
 
 int RunKorvo(const std::vector<std::string>& args) { return Wait(StartKorvo(args)); }
 
@@ -76,12 +122,12 @@ TEST(PackProcessesTest, AKilledWriterLeavesTheOldPackOrTheNew) {
   for (int round = 0; round < 12; ++round) {
     const std::string copy = dir / ("p" + std::to_string(round) + ".vfs");
     std::filesystem::copy_file(pack, copy);
-    const pid_t writer = StartKorvo({"pack", "add", copy, big, "big.bin"});
-    ASSERT_GT(writer, 0);
+    const Process writer = StartKorvo({"pack", "add", copy, big, "big.bin"});
+    ASSERT_NE(writer, kNoProcess);
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
-    kill(writer, SIGKILL);
+    Kill(writer);
     const int status = Wait(writer);
-    killed += status == 128 + SIGKILL;
+    killed += status == kKilledStatus;
     const PackContent found = ReadPack(copy);
     EXPECT_FALSE(std::filesystem::exists(copy + "-journal")) << "rolled back by the reader";
     PackContent after = before;
@@ -114,8 +160,8 @@ TEST(PackProcessesTest, TwoWritersAtOnceNeverLoseOrMixAFile) {
   for (int round = 0; round < 10; ++round) {
     const std::string pack = dir / ("p" + std::to_string(round) + ".vfs");
     ASSERT_EQ(RunKorvo({"pack", "create", pack, dir / "start"}), 0);
-    const pid_t a = StartKorvo({"pack", "add", pack, first, "a.bin"});
-    const pid_t b = StartKorvo({"pack", "add", pack, second, "b.bin"});
+    const Process a = StartKorvo({"pack", "add", pack, first, "a.bin"});
+    const Process b = StartKorvo({"pack", "add", pack, second, "b.bin"});
     const int status_a = Wait(a), status_b = Wait(b);
     ASSERT_TRUE(status_a == 0 || status_a == 1) << status_a;
     ASSERT_TRUE(status_b == 0 || status_b == 1) << status_b;
@@ -141,6 +187,9 @@ TEST(PackProcessesTest, TwoWritersAtOnceNeverLoseOrMixAFile) {
 // pack as the last add that worked left it. Needs the right to mount a
 // small in-memory file system; skipped without it.
 TEST(PackProcessesTest, ADiskThatFillsUpLeavesTheLastWholePack) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no small file system to mount on Windows";
+#else
   korvo_test::TempDir dir;
   const std::string mount_point = dir / "small";
   std::filesystem::create_directories(mount_point);
@@ -171,6 +220,7 @@ TEST(PackProcessesTest, ADiskThatFillsUpLeavesTheLastWholePack) {
     last = found;
   }
   EXPECT_GT(failures, 0) << "the disk never filled up";
+#endif
 }
 
 }  // namespace
