@@ -11,7 +11,18 @@ PACKAGES=(
   libssl-dev
   protobuf-compiler libprotobuf-dev
   libphysfs-dev
+  # The Windows build (scripts/test-win32.sh): the i686 mingw-w64 compilers,
+  # zlib for them, and Wine to run what they make.
+  g++-mingw-w64-i686 gcc-mingw-w64-i686 libz-mingw-w64-dev wine wine32:i386
 )
+
+# wine32 is an i386 package: the architecture is added once.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  echo "setup: adding the i386 architecture (wine32)"
+  SUDO=""
+  if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
+  $SUDO dpkg --add-architecture i386
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
