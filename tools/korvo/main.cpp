@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "commands.h"
 
 namespace korvo_tool {
@@ -220,6 +225,13 @@ int Fail(int status, const std::string& message) {
 
 // No exception leaves korvo: each ends as a message and status 1.
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  // The commands read and write bytes (ciphertexts, decoded files): no
+  // line-end translation on the standard streams.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
   std::set_terminate(korvo_tool::OnTerminate);
   try {
     return korvo_tool::Main(std::vector<std::string>(argv + 1, argv + argc));
