@@ -28,7 +28,11 @@ std::vector<Seen> SeenSoFar() {
   return g_seen_list;
 }
 
-intptr_t KP_STDCALL Record(kp_window_t, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+// Records the messages the tests watch; the others (Windows sends a window
+// more than these, e.g. WM_NCDESTROY after WM_DESTROY) get the default answer.
+intptr_t KP_STDCALL Record(kp_window_t window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+  if (message != KP_WM_DESTROY && message != KP_WM_TIMER && message < KP_WM_USER)
+    return kp_window_default_proc(window, message, wparam, lparam);
   std::lock_guard<std::mutex> lock(g_seen_mutex);
   g_seen_list.push_back(Seen{kp_thread_id(), message, wparam});
   return static_cast<intptr_t>(wparam) + lparam;
@@ -92,6 +96,13 @@ TEST_F(WindowTest, MessagesForADestroyedWindowAreDropped) {
   EXPECT_EQ(kp_window_destroy(w), 0);
 }
 
+TEST_F(WindowTest, NoWindowTakesNoMessage) {
+  EXPECT_EQ(kp_post_message(nullptr, KP_WM_USER, 1, 0), 0);
+  EXPECT_EQ(kp_send_message(nullptr, KP_WM_USER, 1, 0), 0);
+  kp_msg_t msg;
+  EXPECT_EQ(kp_peek_message(&msg, 1), 0) << "nor is it posted to the calling thread instead";
+}
+
 TEST_F(WindowTest, SendOnTheOwningThreadCallsTheProcedureDirectly) {
   kp_window_t w = kp_window_create("static", "direct", Record);
   EXPECT_EQ(kp_send_message(w, KP_WM_USER, 40, 2), 42);
@@ -108,6 +119,9 @@ TEST_F(WindowTest, ProcedureAndUserDataCanBeReplaced) {
   EXPECT_EQ(kp_window_set_user_data(w, 1234), 0);
   EXPECT_EQ(kp_window_set_user_data(w, 5678), 1234);
   EXPECT_EQ(kp_window_get_user_data(w), 5678);
+  EXPECT_EQ(kp_window_set_proc(w, nullptr), Record);
+  EXPECT_EQ(kp_window_get_proc(w), nullptr) << "the default procedure reads back as NULL";
+  EXPECT_EQ(kp_send_message(w, KP_WM_USER, 1, 1), 0);
   kp_window_destroy(w);
 }
 
@@ -173,14 +187,39 @@ TEST_F(WindowTest, WindowsOfAnEndedThreadAreGone) {
 TEST_F(WindowTest, FindsWindowsByClassAndTitleWithoutRegardToCase) {
   kp_window_t a = kp_window_create("KorvoFindClass", "first", nullptr);
   kp_window_t b = kp_window_create("KorvoFindClass", "second", nullptr);
-  EXPECT_EQ(kp_window_find(nullptr, "korvofindclass", nullptr), a);
-  EXPECT_EQ(kp_window_find(a, "KorvoFindClass", nullptr), b);
-  EXPECT_EQ(kp_window_find(b, "KorvoFindClass", nullptr), nullptr);
+  // Each once, in the window manager's order (on Windows the newest first).
+  kp_window_t first = kp_window_find(nullptr, "korvofindclass", nullptr);
+  kp_window_t second = kp_window_find(first, "KorvoFindClass", nullptr);
+  EXPECT_TRUE((first == a && second == b) || (first == b && second == a));
+  EXPECT_EQ(kp_window_find(second, "KorvoFindClass", nullptr), nullptr);
   EXPECT_EQ(kp_window_find(nullptr, "KorvoFindClass", "SECOND"), b);
   EXPECT_EQ(kp_window_find(nullptr, "NoSuchClass", nullptr), nullptr);
   kp_window_destroy(a);
   EXPECT_EQ(kp_window_find(nullptr, "KorvoFindClass", nullptr), b);
   kp_window_destroy(b);
+}
+
+TEST_F(WindowTest, TimedWaitWakesForAPostFromAnotherThread) {
+  kp_msg_t msg;
+  ASSERT_EQ(kp_peek_message(&msg, 1), 0);  // this thread's queue exists from here on
+  uint32_t target = kp_thread_id();
+  kp_thread_t poster = kp_thread_create(
+      [](void* p) KP_STDCALL -> uint32_t {
+        kp_sleep(20);
+        return static_cast<uint32_t>(kp_post_thread_message(*static_cast<uint32_t*>(p), KP_WM_USER + 5, 55, 0));
+      },
+      &target, 0, nullptr);
+  uint32_t start = kp_tick_count();
+  ASSERT_EQ(kp_get_message_timeout(&msg, 5000), 1);
+  EXPECT_LT(kp_tick_count() - start, 2500u) << "woken by the post, not by the time-out";
+  EXPECT_EQ(msg.window, nullptr);
+  EXPECT_EQ(msg.message, KP_WM_USER + 5);
+  EXPECT_EQ(msg.wparam, 55u);
+  uint32_t posted = 0;
+  EXPECT_EQ(kp_thread_wait(poster, KP_INFINITE), KP_WAIT_OBJECT_0);
+  EXPECT_EQ(kp_thread_exit_code(poster, &posted), 1);
+  EXPECT_EQ(posted, 1u);
+  kp_thread_close(poster);
 }
 
 TEST_F(WindowTest, QuitEndsTheLoopWithItsCode) {
