@@ -1,5 +1,7 @@
 // timer_test.cpp -- CInterval and CTimeout on the test thread's message loop.
+#include <atomic>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "interval.h"
@@ -7,6 +9,7 @@
 #include <algorithm>
 
 #include "korvo/platform/process.h"
+#include "korvo/platform/thread.h"
 #include "korvo/platform/time.h"
 #include "korvo/platform/window.h"
 #include "korvo_test/runtime_fixture.h"
@@ -195,6 +198,33 @@ TEST(TimerDispatcher, RoutesOnlyRunningTimersToTheirCallbacks) {
   size_t seen = keys.size();
   LoopFor(40);
   EXPECT_EQ(keys.size(), seen);
+}
+
+TEST(TimerDispatcher, TimersOfTwoThreadsReachTheirOwnCallbacks) {
+  // Both threads' timers run at once; on Windows their platform IDs are alike.
+  struct Side {
+    uint32_t thread = 0;
+    std::atomic<int> own{0};
+    std::atomic<int> foreign{0};
+  } sides[2];
+  std::atomic<int> started{0};
+  auto run = [&](Side& side) {
+    side.thread = kp_thread_id();
+    korvo::TimerDispatcher dispatcher;
+    dispatcher.Start(1, 10, [&side](uint32_t, uint32_t) { ++(kp_thread_id() == side.thread ? side.own : side.foreign); });
+    ++started;
+    while (started.load() < 2) kp_sleep(1);
+    LoopUntil([&] { return side.own.load() >= 3; });
+    dispatcher.Stop(1);
+  };
+  std::thread first(run, std::ref(sides[0]));
+  std::thread second(run, std::ref(sides[1]));
+  first.join();
+  second.join();
+  for (const Side& side : sides) {
+    EXPECT_GE(side.own.load(), 3);
+    EXPECT_EQ(side.foreign.load(), 0) << "a callback ran on the other thread";
+  }
 }
 
 }  // namespace

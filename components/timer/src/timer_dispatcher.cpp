@@ -3,19 +3,26 @@
 //
 // The platform's window-less timer procedure carries only the platform timer
 // ID, so a process-wide table maps that ID to the dispatcher that owns it.
+// The ID is unique only within its thread (Windows numbers each thread's
+// timers alike), so the route is keyed by the thread too; the procedure runs
+// on the thread that set the timer.
 #include "timer_dispatcher.h"
 
 #include <map>
 #include <mutex>
+#include <utility>
 
+#include "korvo/platform/process.h"
 #include "korvo/platform/window.h"
 
 namespace korvo {
 namespace {
 
+using RouteKey = std::pair<uint32_t, uintptr_t>;  // thread ID, platform timer ID
+
 struct RouteTable {
   std::mutex mutex;
-  std::map<uintptr_t, TimerDispatcher*> routes;
+  std::map<RouteKey, TimerDispatcher*> routes;
 };
 
 RouteTable& Routes() {
@@ -25,19 +32,19 @@ RouteTable& Routes() {
 
 void AddRoute(uintptr_t platform_id, TimerDispatcher* dispatcher) {
   std::lock_guard<std::mutex> lock(Routes().mutex);
-  Routes().routes[platform_id] = dispatcher;
+  Routes().routes[RouteKey(kp_thread_id(), platform_id)] = dispatcher;
 }
 
 void RemoveRoute(uintptr_t platform_id) {
   std::lock_guard<std::mutex> lock(Routes().mutex);
-  Routes().routes.erase(platform_id);
+  Routes().routes.erase(RouteKey(kp_thread_id(), platform_id));
 }
 
 void KP_STDCALL OnThreadTimer(kp_window_t, uint32_t, uintptr_t platform_id, uint32_t tick) {
   TimerDispatcher* dispatcher = nullptr;
   {
     std::lock_guard<std::mutex> lock(Routes().mutex);
-    auto it = Routes().routes.find(platform_id);
+    auto it = Routes().routes.find(RouteKey(kp_thread_id(), platform_id));
     if (it != Routes().routes.end()) dispatcher = it->second;
   }
   if (dispatcher) dispatcher->OnPlatformTimer(platform_id, tick);
