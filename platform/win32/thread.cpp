@@ -39,8 +39,9 @@ kp_thread_t kp_thread_create(kp_thread_fn fn, void* argument, int suspended, uin
 }
 
 uint32_t kp_thread_suspend(kp_thread_t thread) {
-  if (!thread || HasEnded(Handle(thread))) return KP_SUSPEND_FAILED;
+  if (!thread) return KP_SUSPEND_FAILED;
   HANDLE h = Handle(thread);
+  if (HasEnded(h)) return KP_SUSPEND_FAILED;
   DWORD previous = SuspendThread(h);
   if (previous == static_cast<DWORD>(-1)) return KP_SUSPEND_FAILED;
   // SuspendThread only asks another thread to stop; reading its registers
