@@ -1,6 +1,7 @@
 // native_handles.h -- the platform's opaque handles are the Windows handles
-// themselves: a kp_window_t is the HWND, a thread or event the kernel
-// HANDLE, and the procedure types are the Windows ones under other names.
+// themselves: a kp_window_t is the HWND, an event the kernel HANDLE, and the
+// procedure types are the Windows ones under other names. (A thread is a
+// record around its HANDLE: see thread.cpp.)
 #ifndef KORVO_PLATFORM_WIN32_NATIVE_HANDLES_H
 #define KORVO_PLATFORM_WIN32_NATIVE_HANDLES_H
 
@@ -34,7 +35,6 @@ inline WNDPROC NativeProc(kp_window_proc proc) { return reinterpret_cast<WNDPROC
 inline kp_window_proc PlatformProc(WNDPROC proc) { return reinterpret_cast<kp_window_proc>(proc); }
 inline TIMERPROC NativeTimerProc(kp_timer_proc proc) { return reinterpret_cast<TIMERPROC>(proc); }
 
-inline HANDLE Handle(kp_thread_t thread) { return reinterpret_cast<HANDLE>(thread); }
 inline HANDLE Handle(kp_event_t event) { return reinterpret_cast<HANDLE>(event); }
 
 }  // namespace kp_win32
