@@ -107,9 +107,26 @@ TEST(Thread, TerminateBeforeStartRunsNothing) {
   kp_thread_t t = kp_thread_create(CountUntilStopped, &c, 1, nullptr);
   EXPECT_EQ(kp_thread_terminate(t, 3), 1);
   EXPECT_EQ(kp_thread_wait(t, 5000), KP_WAIT_OBJECT_0);
+  uint32_t code = 0;
+  EXPECT_EQ(kp_thread_exit_code(t, &code), 1);
+  EXPECT_EQ(code, 3u);
   kp_sleep(10);
   EXPECT_EQ(c.ticks.load(), 0);
   kp_thread_close(t);
+}
+
+TEST(Thread, TerminateRacingTheStartEndsTheThreadWithItsCode) {
+  // Whether the thread got to run or not, it is gone with the code.
+  for (uint32_t round = 0; round < 5; ++round) {
+    Counter c;
+    kp_thread_t t = kp_thread_create(CountUntilStopped, &c, 0, nullptr);
+    ASSERT_EQ(kp_thread_terminate(t, 10 + round), 1);
+    ASSERT_EQ(kp_thread_wait(t, 5000), KP_WAIT_OBJECT_0);
+    uint32_t code = 0;
+    EXPECT_EQ(kp_thread_exit_code(t, &code), 1);
+    EXPECT_EQ(code, 10 + round);
+    kp_thread_close(t);
+  }
 }
 
 TEST(Thread, PrioritiesAreCheckedAndKept) {
