@@ -35,6 +35,13 @@ if ! { [ -f "$server_pid_file" ] && kill -0 "$(cat "$server_pid_file")" 2>/dev/n
   if [ ! -f "$WINEPREFIX/.korvo-ready" ]; then
     wineboot -i </dev/null >/dev/null 2>&1 9>&-
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1 9>&-
+    # The desktop keeps the driver it started with: start again, so that
+    # windows are made with the null one.
+    wineserver -k </dev/null >/dev/null 2>&1 9>&-
+    wineserver -w </dev/null >/dev/null 2>&1 9>&-
+    setsid wineserver -f -p"$linger" </dev/null >/dev/null 2>&1 9>&- &
+    echo $! >"$server_pid_file"
+    wineboot </dev/null >/dev/null 2>&1 9>&-
     touch "$WINEPREFIX/.korvo-ready"
   else
     wineboot </dev/null >/dev/null 2>&1 9>&-
