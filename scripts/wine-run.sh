@@ -18,8 +18,9 @@ fi
 
 export WINEPREFIX="${WINEPREFIX:-$HOME/.wine-korvo}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-# No prompts to fetch Wine's .NET and HTML engines, which nothing here uses.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No prompts to fetch Wine's .NET and HTML engines, which nothing here uses,
+# and no debugger waiting on a program that crashed: it just ends.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winedbg.exe=d}"
 linger="${KORVO_WINE_LINGER:-120}"
 
 mkdir -p "$WINEPREFIX"

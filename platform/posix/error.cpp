@@ -10,6 +10,8 @@ int kp_last_error(void) { return errno; }
 
 void kp_set_last_error(int code) { errno = code; }
 
+int kp_error_from_errno(int errno_value) { return errno_value; }
+
 const char* kp_error_cause(int code) {
   switch (code) {
     case KP_ERROR_NOT_FOUND: return "not found";

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "korvo/platform/error.h"
+
+#include <errno.h>
 #include "system_text.h"
 
 namespace kp_win32 {
@@ -45,6 +47,25 @@ extern "C" {
 int kp_last_error(void) { return static_cast<int>(GetLastError()); }
 
 void kp_set_last_error(int code) { SetLastError(static_cast<DWORD>(code)); }
+
+int kp_error_from_errno(int errno_value) {
+  // The C library's numbers for the causes callers tell apart.
+  switch (errno_value) {
+    case ENOENT: return KP_ERROR_NOT_FOUND;
+    case EBUSY: return KP_ERROR_IN_USE;
+    case ENOSPC: return KP_ERROR_DISK_FULL;
+    case ENOMEM: return KP_ERROR_NO_MEMORY;
+    case EINVAL: return KP_ERROR_BAD_NAME;
+    case ENAMETOOLONG: return KP_ERROR_BAD_NAME;
+    case EISDIR: return KP_ERROR_IS_DIRECTORY;
+    case ENOTDIR: return KP_ERROR_NOT_DIRECTORY;
+    case EEXIST: return KP_ERROR_EXISTS;
+    case EACCES: return KP_ERROR_ACCESS;
+    case EPERM: return KP_ERROR_ACCESS;
+    case EXDEV: return KP_ERROR_SAME_FILE;
+    default: return errno_value;
+  }
+}
 
 const char* kp_error_cause(int code) {
   switch (code) {

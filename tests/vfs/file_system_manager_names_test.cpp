@@ -108,7 +108,7 @@ TEST_F(ManagerTest, APackOpenForWritingGivesNoSecondHandle) {
   for (const int32_t mode : {kOpenExisting, kOpenReadOnly})
     EXPECT_EQ(manager_->OpenRoot(pack.c_str(), mode), kInvalidHandle) << mode;
   const std::string link = dir_ / "q.vfs";
-  std::filesystem::create_symlink(pack, link);
+  if (!korvo_test::MakeSymlink(pack, link, false)) GTEST_SKIP() << "no symbolic links here";
   EXPECT_EQ(manager_->OpenRoot(link.c_str(), kOpenExisting), kInvalidHandle) << "nor under another name";
   EXPECT_EQ(manager_->CloseRoot(first), 1);
 }

@@ -232,8 +232,8 @@ TEST_F(LocalFsTest, DeleteDirRemovesLinksWithoutFollowingThem) {
   outside.Write("precious.txt", "precious");
   outside.Write("more/data.txt", "data");
   dir_.Write("t/own.txt", "own");
-  fs::create_directory_symlink(outside.path(), dir_ / "t/link");
-  fs::create_directory_symlink(outside.path(), dir_ / "toplink");
+  if (!korvo_test::MakeSymlink(outside.path(), dir_ / "t/link", true)) GTEST_SKIP() << "no symbolic links here";
+  ASSERT_TRUE(korvo_test::MakeSymlink(outside.path(), dir_ / "toplink", true));
   const VfsHandle root = Root(dir_.path(), kOpenExisting);
   EXPECT_EQ(fs_->DeleteDir(root, "t"), 1);
   EXPECT_FALSE(fs::exists(dir_ / "t"));
@@ -424,7 +424,7 @@ TEST_F(LocalFsSearch, DotFilesAreFoundAndDotDirectoriesSkipped) {
 }
 
 TEST_F(LocalFsSearch, ALoopOfLinksEnds) {
-  fs::create_directory_symlink(dir_ / "start", dir_ / "start/s2/back");
+  if (!korvo_test::MakeSymlink(dir_ / "start", dir_ / "start/s2/back", true)) GTEST_SKIP() << "no symbolic links here";
   const std::vector<std::string> found = Search(root_, "start", true, true);
   EXPECT_TRUE(BreadthFirst(found));
   EXPECT_GT(found.size(), 6u) << "files met again through the link";

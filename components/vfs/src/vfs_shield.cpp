@@ -12,8 +12,9 @@ void SetLastErrorOfCurrentException() noexcept {
   } catch (const std::system_error& error) {
     // Host codes only: another category's numbers mean something else.
     const std::error_category& category = error.code().category();
-    if (error.code() && (category == std::generic_category() || category == std::system_category()))
-      code = error.code().value();
+    if (error.code() && category == std::system_category()) code = error.code().value();
+    // The C library's numbers, which are not the host's own on every host.
+    if (error.code() && category == std::generic_category()) code = kp_error_from_errno(error.code().value());
   } catch (...) {
   }
   kp_set_last_error(code);

@@ -47,6 +47,11 @@ KP_BEGIN_DECLS
 KP_API int kp_last_error(void);
 KP_API void kp_set_last_error(int code);
 
+/* The host's code for a C library errno value: the same number where the
+ * host's codes are errno's, the nearest host code where they are not (the
+ * errno value itself when none is near). */
+KP_API int kp_error_from_errno(int errno_value);
+
 /* A short lower-case cause for a code, as messages print it: "not found",
  * "in use", "disk full", "out of memory", "name refused", "is a directory",
  * "not a directory", "bad format" (callers that know the format name it), "damaged", "already exists", "access

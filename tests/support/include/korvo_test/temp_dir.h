@@ -47,6 +47,18 @@ inline std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Makes a symbolic link at link to target (a directory's when directory);
+// false where the host or its file system makes none (Windows without the
+// right to, Wine), for tests to skip.
+inline bool MakeSymlink(const std::filesystem::path& target, const std::filesystem::path& link, bool directory) {
+  std::error_code ec;
+  if (directory)
+    std::filesystem::create_directory_symlink(target, link, ec);
+  else
+    std::filesystem::create_symlink(target, link, ec);
+  return !ec;
+}
+
 inline bool FileExists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec);
