@@ -30,8 +30,8 @@ TEST(FactoryConfig, ReadsLibrariesPathsAndPerModuleMasks) {
                               "[Log.1425]\nDebugMask=7\n");
   FactoryConfig config(ini);
   EXPECT_EQ(config.libraries(), (std::vector<std::string>{"VelDWC.dll", "Other.dll"}));
-  EXPECT_EQ(config.root_path(), dir.path() + "/data");
-  EXPECT_EQ(config.log_file(), dir.path() + "/logs\\korvo.log");
+  EXPECT_EQ(config.root_path(), korvo_test::HostSeparators(dir.path() + "/data"));
+  EXPECT_EQ(config.log_file(), korvo_test::HostSeparators(dir.path() + "/logs\\korvo.log"));
   EXPECT_EQ(config.MasksFor(3).debug_mask, 3u);
   EXPECT_EQ(config.MasksFor(1425).debug_mask, 7u);
   EXPECT_EQ(config.MasksFor(1425).file_mask, 1u) << "not overridden: the default";

@@ -62,7 +62,7 @@ TEST(WholeRoad, IniFactoryLibraryComponentAndBack) {
   char root[260];
   uint32_t type = 1, size = sizeof root;
   ASSERT_NE(registry->QueryValue(key, "korvo_rootpath_data", &type, root, &size), 0);
-  EXPECT_EQ(std::string(root), dir.path() + "/data");
+  EXPECT_EQ(std::string(root), korvo_test::HostSeparators(dir.path() + "/data"));
 
   allocator->Release(0);
   EXPECT_EQ(can_unload(), 0) << "a singleton ignores a release with force 0";

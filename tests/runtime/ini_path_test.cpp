@@ -88,7 +88,11 @@ std::string Expand(std::string text, const std::string& dir) {
 TEST_P(FactoryDllPathTest, Resolves) {
   TempDir dir;
   std::string ini = dir.Write("Korvo.ini", Expand(GetParam().ini, dir.path()));
-  EXPECT_EQ(ResolveFactoryDllPath(ini), Expand(GetParam().expected, dir.path()));
+  // A path the library joined to the ini's folder takes the host's
+  // separator; an absolute one stays as the ini gives it.
+  const std::string expected = Expand(GetParam().expected, dir.path());
+  const bool joined = std::string(GetParam().expected).rfind("$DIR", 0) == 0;
+  EXPECT_EQ(ResolveFactoryDllPath(ini), joined ? korvo_test::HostSeparators(expected) : expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

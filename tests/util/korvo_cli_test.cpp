@@ -113,6 +113,9 @@ TEST_F(KorvoCli, Md5PrintsLikeMd5sumAndGoesOnPastAMissingFile) {
 }
 
 TEST_F(KorvoCli, Md5EscapesABackslashInTheName) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a backslash separates folders in Windows names";
+#endif
   dir_.Write("a\\b", "abc");
   const Outcome r = Run("md5 'a\\b'");
   EXPECT_EQ(r.status, 0) << r.err;

@@ -156,7 +156,8 @@ TEST_F(LocalFsTest, KeepCaseClearFoldsTheNameButNotTheNativeDirectory) {
   EXPECT_EQ(fs_->OpenFile("data\\sub\\file.txt", 0), a) << "cached under the folded name";
   EXPECT_EQ(fs_->CloseFile(a), 1);
   EXPECT_EQ(fs_->CloseFile(a), 0);
-  EXPECT_EQ(Opened("data\\sub\\file.txt"), "<none>") << "the disk is case-sensitive";
+  if (korvo_test::CaseSensitiveDisk(dir_.path()))
+    EXPECT_EQ(Opened("data\\sub\\file.txt"), "<none>") << "the disk is case-sensitive";
   // The manager hands over a normalised name with its case.
   const VfsHandle b = fs_->LoadFile(mount, "Data\\Sub\\File.TXT", 0, kAsGiven);
   ASSERT_NE(b, kInvalidHandle);
@@ -381,7 +382,12 @@ INSTANTIATE_TEST_SUITE_P(Names, LocalFsEscape, ::testing::ValuesIn(kEscapes), Ro
 TEST_F(LocalFsTest, NamesWithDotsThatStayInsideAreTaken) {
   fs::create_directories(dir_ / "r");
   const VfsHandle root = Root(dir_ / "r", kOpenExisting);
+  // Windows keeps no name ending in a dot ("..." among them).
+#ifdef _WIN32
+  for (const char* name : {"..name.txt", "a..b.txt", "sub\\.\\x.txt", "sub\\..x\\y.txt"}) {
+#else
   for (const char* name : {"..name.txt", "a..b.txt", "sub\\.\\x.txt", "...", "sub\\..x\\y.txt"}) {
+#endif
     EXPECT_EQ(Write(root, name, name), 1) << name;
     EXPECT_EQ(Read(root, name), name);
   }

@@ -59,6 +59,26 @@ inline bool MakeSymlink(const std::filesystem::path& target, const std::filesyst
   return !ec;
 }
 
+// path with each '/' written as the host's own separator, for comparing
+// with a path the library joined itself.
+inline std::string HostSeparators(std::string path) {
+#ifdef _WIN32
+  for (char& c : path)
+    if (c == '/') c = '\\';
+#endif
+  return path;
+}
+
+// Whether the file system under dir tells names apart by case.
+inline bool CaseSensitiveDisk(const std::filesystem::path& dir) {
+  const std::filesystem::path probe = dir / "korvo-case-probe";
+  { std::ofstream(probe) << "x"; }
+  std::error_code ec;
+  const bool sensitive = !std::filesystem::exists(dir / "KORVO-CASE-PROBE", ec);
+  std::filesystem::remove(probe, ec);
+  return sensitive;
+}
+
 inline bool FileExists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec);
