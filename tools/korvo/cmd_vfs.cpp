@@ -15,6 +15,7 @@
 #include "korvo/host/factory_host.h"
 #include "korvo/host/vfs_manager_hold.h"
 #include "korvo/base/ascii.h"
+#include "korvo/platform/error.h"
 
 namespace korvo_tool {
 namespace {
@@ -43,7 +44,7 @@ bool Exists(const std::string& path) {
 // of a registered extension.
 std::string RootCause(const std::string& root, int code) {
   if (!Exists(root)) return "not found";
-  if (code) return PackCauseOf(code, "");
+  if (code && code != KP_ERROR_BAD_FORMAT) return PackCauseOf(code, "");
   const bool pack_named = korvo::AsciiLower(fs::path(root).extension().string()) == ".vfs";
   return pack_named && !HoldsPackHead(root) ? "not a pack" : "not a directory or a pack";
 }

@@ -232,13 +232,19 @@ VfsHandle KORVO_CALL CFileSystemManager::Mount(const char* path, const char* pre
     IVfsFileSystem* fs = nullptr;
     const std::string full = FullNativePath(path);
     const uint32_t attributes = full.empty() ? KP_FILE_ATTR_INVALID : kp_file_attributes(full.c_str());
+    // The cause a failure leaves: missing, a file no file system takes
+    // (a bad format to all of them), or the file system's own.
+    int cause = KP_ERROR_NOT_FOUND;
     if (initialised_ && attributes != KP_FILE_ATTR_INVALID) {
       const std::string native = NormalisePath(full.c_str());
+      cause = KP_ERROR_BAD_FORMAT;
       if (attributes & KP_FILE_ATTR_DIRECTORY) {
         fs = local_fs_.get();
         handle = fs->MountPack(AsDirectory(native).c_str(), MountPrefix(prefix).c_str());
+        cause = kp_last_error();
       } else if ((fs = ForExtensionOf(native)) != nullptr) {
         handle = fs->MountPack(native.c_str(), MountPrefix(prefix).c_str());
+        cause = kp_last_error();
       }
     }
     if (handle != kInvalidHandle) {
@@ -247,6 +253,7 @@ VfsHandle KORVO_CALL CFileSystemManager::Mount(const char* path, const char* pre
     }
     // Tools that watch the debugger output match these texts as they are.
     kp_debug_output(handle == kInvalidHandle ? "[VFS_TRACE]mount fails" : "[VFS_TRACE]mount sucess");
+    if (handle == kInvalidHandle) kp_set_last_error(cause);
     return handle;
   });
 }
