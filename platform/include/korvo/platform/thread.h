@@ -43,7 +43,8 @@ KP_API kp_thread_t kp_thread_create(kp_thread_fn fn, void* argument, int suspend
  * still once this returns (the first suspension waits until it has stopped). */
 KP_API uint32_t kp_thread_suspend(kp_thread_t thread);
 KP_API uint32_t kp_thread_resume(kp_thread_t thread);
-/* 1 on success. Stored and reported back; the host scheduler is left as it is. */
+/* 1 on success. On Linux stored and reported back, the host scheduler left
+ * as it is; on Windows the kernel's own priority, checked by it. */
 KP_API int kp_thread_set_priority(kp_thread_t thread, int priority);
 KP_API int kp_thread_get_priority(kp_thread_t thread);
 /* Waits for the thread to end: KP_WAIT_OBJECT_0 or KP_WAIT_TIMEOUT. */

@@ -10,8 +10,11 @@
  * without a window calls its timer procedure with the platform timer ID.
  *
  * Windows are found by class name and title (without regard to case) among
- * the top-level windows of this process; the IPC channel extends the search
- * to other processes of the same user.
+ * the top-level windows: on Linux those of this process (the IPC channel
+ * extends the search to other processes of the same user); on Windows the
+ * window manager's, in its order (newest first), those of other processes
+ * included. Timer IDs the platform hands out are unique per thread on
+ * Windows, per process here.
  */
 #ifndef KORVO_PLATFORM_WINDOW_H
 #define KORVO_PLATFORM_WINDOW_H
