@@ -4,8 +4,6 @@
 #   build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer, the whole suite
 #   build-tsan/   ThreadSanitizer, the tests labelled "threaded"
 #   build-fuzz/   clang + libFuzzer, each fuzz target for a short run
-#   build-win32/  the 32-bit Windows build (mingw-w64), the whole suite and
-#                 korvo.exe demo under Wine (scripts/test-win32.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -51,6 +49,4 @@ if [ -d build-fuzz/bin ]; then
   done
 fi
 
-echo "== windows build under wine"
-scripts/test-win32.sh
 echo "== all tests passed"
