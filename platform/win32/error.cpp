@@ -8,6 +8,8 @@
 #include "korvo/platform/error.h"
 
 #include <errno.h>
+
+#include "../common/error_cause.h"
 #include "system_text.h"
 
 namespace kp_win32 {
@@ -68,25 +70,15 @@ int kp_error_from_errno(int errno_value) {
 }
 
 const char* kp_error_cause(int code) {
+  if (const char* named = kp_common::NamedCause(code)) return named;
+  // The host's own codes for the same causes, and its texts for the rest.
   switch (code) {
-    case KP_ERROR_NOT_FOUND: return "not found";
-    case KP_ERROR_IN_USE: return "in use";
     case ERROR_LOCK_VIOLATION: return "in use";
-    case KP_ERROR_DISK_FULL: return "disk full";
     case ERROR_HANDLE_DISK_FULL: return "disk full";
-    case KP_ERROR_NO_MEMORY: return "out of memory";
     case ERROR_OUTOFMEMORY: return "out of memory";
-    case KP_ERROR_BAD_NAME: return "name refused";
     case ERROR_FILENAME_EXCED_RANGE: return "name refused";
-    case KP_ERROR_IS_DIRECTORY: return "is a directory";
-    case KP_ERROR_NOT_DIRECTORY: return "not a directory";
-    case KP_ERROR_BAD_FORMAT: return "bad format";
-    case KP_ERROR_DAMAGED: return "damaged";
-    case KP_ERROR_EXISTS: return "already exists";
     case ERROR_FILE_EXISTS: return "already exists";
-    case KP_ERROR_ACCESS: return "access denied";
     case ERROR_WRITE_PROTECT: return "read-only file system";
-    case KP_ERROR_SAME_FILE: return "same file";
     case ERROR_IO_DEVICE: return "input/output error";
     default: return CachedSystemText(code);
   }

@@ -19,9 +19,8 @@ std::string PackCauseOf(int code, const std::string& fallback) {
   return code == KP_ERROR_BAD_FORMAT ? "not a pack" : CauseOf(code, fallback);
 }
 
-// errno is the last error here, so the platform's texts serve; a port
-// whose last error is another code maps errno first.
-std::string ErrnoCause(int err) { return kp_error_cause(err); }
+// The C library's number as the host's code, then its cause.
+std::string ErrnoCause(int err) { return kp_error_cause(kp_error_from_errno(err)); }
 
 std::string NativeFileProblem(const std::string& path) {
   namespace fs = std::filesystem;
