@@ -177,7 +177,7 @@ bool CVfsPackFileSystem::CloseRoot(VfsHandle handle, PackRoot& root) {
   if (stored && root.mode != kOpenReadOnly && root.pack) {
     root.storage.ClearError();
     stored = root.fresh ? root.pack->Store() && root.storage.Publish() : !root.held || root.pack->Commit();
-    if (!stored) ReportFailure("store", root.pack->options().path, "", CauseOf(root.storage, KP_ERROR_DAMAGED));
+    if (!stored) ReportFailure("store", root.pack->options().path, "", CauseOf(root.storage));
   }
   // The native file is closed all the same; a new pack not put in place
   // is deleted, and the file it was to replace stays as it was.
@@ -193,6 +193,10 @@ void CVfsPackFileSystem::StartCall(PackStorage* storage) {
 
 void CVfsPackFileSystem::Blame(int cause) {
   if (cause_ == 0) cause_ = cause;
+}
+
+int CVfsPackFileSystem::CallCause(const PackStorage& storage) const {
+  return CauseOf(storage, cause_ ? cause_ : KP_ERROR_DAMAGED);
 }
 
 void CVfsPackFileSystem::BeginChange(VfsHandle handle, PackRoot& root) {
@@ -232,7 +236,7 @@ bool CVfsPackFileSystem::CommitRoot(VfsHandle handle, PackRoot& root) {
   }
   root.held = root.held_adds = false;
   if (ok) return true;
-  const int cause = CauseOf(root.storage, cause_ ? cause_ : KP_ERROR_DAMAGED);
+  const int cause = CallCause(root.storage);
   // The file holds what the last commit stored; the table in memory is
   // read back from it. A new pack's file holds no table yet: it is given up.
   EndSearchesOf(handle);
@@ -261,7 +265,7 @@ bool CVfsPackFileSystem::EndChange(VfsHandle handle, PackRoot& root, bool ok, bo
     constexpr uint64_t kHeldLimit = uint64_t(16) << 20;
     return root.storage.HeldBytes() < kHeldLimit || CommitRoot(handle, root);
   }
-  const int cause = root.poisoned ? KP_ERROR_DAMAGED : CauseOf(root.storage, cause_ ? cause_ : KP_ERROR_DAMAGED);
+  const int cause = root.poisoned ? KP_ERROR_DAMAGED : CallCause(root.storage);
   // Its writes, head and record contents are taken back first, while
   // every record they name is alive; then the records it appended go,
   // newest first, so that a directory is empty when its turn comes.
@@ -561,7 +565,7 @@ IVfsBuffer* KORVO_CALL CVfsPackFileSystem::ReadFile(VfsHandle root, const char* 
   Owned<IVfsBuffer> content = ReadContent(*pack, *record, filter);
   if (!content) {
     if (!filter || record->fixed.decodedSize == 0 || record->fixed.storedSize == 0) VFS_ERROR(Sink(), kMsgMemoryNotEnough);
-    ReportFailure("read", name, pack->pack->options().path, CauseOf(pack->storage, cause_ ? cause_ : KP_ERROR_DAMAGED));
+    ReportFailure("read", name, pack->pack->options().path, CallCause(pack->storage));
     return nullptr;
   }
   return content.release();  // the caller's
@@ -745,7 +749,7 @@ int32_t KORVO_CALL CVfsPackFileSystem::CopyFile(VfsHandle source_root, const cha
                               : (decoded = ReadContent(*source, *record, from_filter)) != nullptr;
   if (!read) {
     VFS_ERROR(Sink(), kMsgReadFile);
-    ReportFailure("read", from, source->pack->options().path, CauseOf(source->storage, cause_ ? cause_ : KP_ERROR_DAMAGED));
+    ReportFailure("read", from, source->pack->options().path, CallCause(source->storage));
     return 0;
   }
   VFS_FAIL_IF(target->mode == kOpenReadOnly, Sink(), kMsgRootCannotWrite, 0);

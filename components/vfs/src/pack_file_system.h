@@ -133,6 +133,9 @@ class CVfsPackFileSystem final : public VfsFileSystemBase<CVfsPackFileSystem, IV
   // call is failing, when the storage met no reason of the host's.
   void StartCall(PackStorage* storage);
   void Blame(int cause);
+  // Why the call under way failed: the storage's host reason, else the
+  // blamed one, else damage in the pack.
+  int CallCause(const PackStorage& storage) const;
   bool EndChange(VfsHandle handle, PackRoot& root, bool ok, bool adds, const char* action, const std::string& name);
   // Makes the changes held back for the root durable; on failure they are
   // lost, the pack keeps what its last commit stored, and the cause is

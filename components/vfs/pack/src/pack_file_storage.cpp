@@ -36,6 +36,9 @@ struct FilePackStorage::State {
   std::string new_path;      // a new pack not yet published: the file written
   kp_file_t held = KP_INVALID_FILE;  // a new pack: the file it will replace, held against other writers
   bool writable = false;
+  // A commit failed so that neither the change nor its rollback could be
+  // written: the journal stays for the next open to roll back, and nothing
+  // more is written.
   bool broken = false;
   PackPageStage stage;
 
@@ -52,8 +55,6 @@ FilePackStorage::FilePackStorage() : state_(new State) {}
 FilePackStorage::~FilePackStorage() { Close(); }
 
 bool FilePackStorage::IsOpen() const { return state_->file != KP_INVALID_FILE; }
-
-bool FilePackStorage::broken() const { return state_->broken; }
 
 namespace {
 

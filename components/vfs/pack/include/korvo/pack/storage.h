@@ -106,10 +106,6 @@ class FilePackStorage final : public PackStorage {
   // Closes the file, dropping writes held back; a new pack never published
   // is deleted.
   void Close();
-  // Whether a commit failed so that neither the change nor its rollback
-  // could be written: the journal stays for the next open to roll back,
-  // and nothing more may be written.
-  bool broken() const;
 
   PackIo ReadAt(uint64_t offset, void* data, uint32_t size, uint32_t* got) override;
   PackIo WriteAt(uint64_t offset, const void* data, uint32_t size) override;
